@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "listing/line_index.hpp"
 #include "listing/listing_reader.hpp"
 
 namespace corvel {
@@ -92,23 +93,60 @@ Expected expected_for(std::string_view text) {
   return e;
 }
 
-TEST(ByteClasses, ReadsInTheBufferAndCopiedOutOfItAnswerAlike) {
-  // Lines of every length up to past 199 bytes, with NULs, rare capitals and
-  // exponent signs at random places, run across many buffer boundaries.
-  std::mt19937 rng(11);
+TEST(ByteClasses, TheLineIndexHoldsEachLineFeedAndWhatItsLineHolds) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t n = rng() % 2000;
+    const std::string storage = random_bytes(rng, n + kCopySlack);
+    const std::string data = storage.substr(0, n);
+    std::vector<ByteClasses> classes(class_steps(n) + 1);
+    classify_bytes(storage.data(), n, classes.data());
+    static LineIndex index;
+    index_lines(classes.data(), n, index);
+    std::size_t k = 0;
+    for (std::size_t at = 0, start = 0; at < n; ++at) {
+      if (data[at] != '\n') continue;
+      ASSERT_LT(k, index.count);
+      ASSERT_EQ(index.end[k], at);
+      ASSERT_EQ(line_start(index, k), start);
+      const Expected e = expected_for(std::string_view(data).substr(start, at + 1 - start));
+      ASSERT_EQ((index.kind[k] & kRareCapital) != 0, e.rare) << "line feed at " << at;
+      ASSERT_EQ((index.kind[k] & kExponentSign) != 0, e.numeric) << "line feed at " << at;
+      ++k;
+      start = at + 1;
+    }
+    ASSERT_EQ(index.count, k);
+  }
+}
+
+// Lines of every length up to past 199 bytes, with rare capitals and exponent
+// signs at random places (and NULs, when asked), run across many buffer
+// boundaries.
+std::string random_listing(std::mt19937& rng, bool with_nul) {
   std::string listing;
   while (listing.size() < 3 * kReadBufferSize) {
     std::string row = random_bytes(rng, rng() % 260);
-    for (char& c : row)
-      if (c == '\n') c = ' ';
+    for (char& c : row) {
+      if (c == '\n' || (c == '\0' && !with_nul)) c = ' ';
+    }
     listing += row + "\n";
   }
+  return listing;
+}
+
+// Every read's text, flags and tokens against what its text alone defines:
+// reads viewed in the buffer take their flags from the block's line index
+// (on blocks without NULs) or classify their text, reads across blocks are
+// copied out; all must answer alike. Counts the reads that took the index's.
+void expect_reads_as_defined(const std::string& listing, int& indexed) {
   ExtractionState& state = process_state();
   open_fixture(state, listing);
   std::size_t at = 0;
   std::string_view text;
   int reads = 0;
+  indexed = 0;
   while (read_line_view(state, line(state, 0), text)) {
+    indexed += is_known(state.input_stream, text);
     // The read's text as the rules define it: up to the line feed or 199
     // bytes, then up to the first NUL.
     std::string_view rest = std::string_view(listing).substr(at);
@@ -121,13 +159,23 @@ TEST(ByteClasses, ReadsInTheBufferAndCopiedOutOfItAnswerAlike) {
     const LineFlags flags = line_flags(state.input_stream, text);
     ASSERT_EQ(flags.rare, e.rare) << "read " << reads;
     ASSERT_EQ(flags.numeric, e.numeric) << "read " << reads;
-    const int tokens = split_row(state, text, row_masks(state.input_stream, text), kRowSplit);
+    const int tokens = split_row(state, text, kRowSplit);
     ASSERT_EQ(tokens, static_cast<int>(e.tokens.size())) << "read " << reads;
     for (int i = 0; i < tokens; ++i)
       ASSERT_EQ(text_of(state.token_slots[i + 1]), e.tokens[static_cast<std::size_t>(i)]);
     ++reads;
   }
   EXPECT_EQ(at, listing.size());
+}
+
+TEST(ByteClasses, ReadsInTheBufferAndCopiedOutOfItAnswerAlike) {
+  std::mt19937 rng(11);
+  int indexed = 0;
+  expect_reads_as_defined(random_listing(rng, true), indexed);
+  EXPECT_EQ(indexed, 0);
+  // Lines of up to 260 bytes: most are viewed whole in a block.
+  expect_reads_as_defined(random_listing(rng, false), indexed);
+  EXPECT_GT(indexed, 1000);
 }
 
 }  // namespace

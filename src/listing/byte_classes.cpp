@@ -33,10 +33,6 @@ template <ByteClasses (*step)(const char*)>
   return nul != 0;
 }
 
-bool is_rare(char c) {
-  return c == kTableEnd[0] || c == kRejectS || c == kRejectF;
-}
-
 ByteClasses portable_step(const char* p) {
   ByteClasses b{};
   for (int i = 0; i < 64; ++i) {
@@ -45,7 +41,7 @@ ByteClasses portable_step(const char* p) {
     if (c == '\n') b.line_feed |= bit;
     if (c == '\0') b.nul |= bit;
     if (is_blank(c)) b.blank |= bit;
-    if (is_rare(c)) b.rare |= bit;
+    if (is_rare_capital(c)) b.rare |= bit;
     if (c == kExponent && (p[i + 1] == kMinus || p[i + 1] == kPlus)) b.numeric |= bit;
   }
   return b;

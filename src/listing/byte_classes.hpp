@@ -3,12 +3,13 @@
 // about, one bit per byte: line feeds (where a read ends), NULs (where its
 // text ends), blanks (the row split), the rare capitals M, S and F (the first
 // letter of "MAXIMUM" and the rejected capitals) and the starts of "E-" and
-// "E+" (the numeric row test). Each block the stream reads is classified once,
-// 64 bytes a step with the widest vectors the processor has; every line in it
-// then finds its end and answers its tests with a few bit operations, and a
-// row of a bar stress table, which holds none of the rare capitals, is cleared
-// of the end and rejection searches by one look. A line copied out of the
-// block (one that spans two blocks) is classified on its own.
+// "E+" (the numeric row test). Each block the stream reads is classified
+// once, 64 bytes a step with the widest vectors the processor has, to index
+// its lines (line_index.hpp): a line read in it then takes its end and its
+// answers from the index, and a row of a bar stress table, which holds none
+// of the rare capitals, is cleared of the end and rejection searches by one
+// look. Any other text (a line that spans two blocks, a row to split) is
+// classified on its own.
 
 #include <bit>
 #include <cstddef>
@@ -79,27 +80,20 @@ struct LineMasks {
   std::size_t size;
 };
 
-// The blank masks of the text of `size` bytes at `from`.
-inline LineMasks blank_masks(const ByteClasses* c, std::size_t from, std::size_t size) {
+// The blank masks of a text of `size` bytes classified from its first byte.
+inline LineMasks blank_masks(const ByteClasses* c, std::size_t size) {
   LineMasks m;
   m.size = size;
-  const std::size_t first = from / 64;
-  const auto shift = static_cast<unsigned>(from % 64);
   for (std::size_t w = 0; w < LineMasks::kWords; ++w) {
     const std::size_t done = w * 64;
-    if (done >= size) {
-      m.blank[w] = ~std::uint64_t{0};
-      continue;
-    }
-    std::uint64_t bits = c[first + w].blank >> shift;
-    if (shift != 0 && size - done > 64 - shift) bits |= c[first + w + 1].blank << (64 - shift);
-    if (size - done < 64) bits |= ~std::uint64_t{0} << (size - done);
+    std::uint64_t bits = done < size ? c[w].blank : ~std::uint64_t{0};
+    if (done < size && size - done < 64) bits |= ~std::uint64_t{0} << (size - done);
     m.blank[w] = bits;
   }
   return m;
 }
 
-// The classes of a text copied out of the read buffer: a line or less.
+// The classes of one line's text: a line or less.
 struct TextClasses {
   ByteClasses steps[class_steps(kLineChars)];
 };
@@ -108,7 +102,7 @@ struct TextClasses {
 inline LineMasks line_masks(std::string_view text) {
   TextClasses c;
   classify_bytes(text.data(), text.size(), c.steps);
-  return blank_masks(c.steps, 0, text.size());
+  return blank_masks(c.steps, text.size());
 }
 
 // The first `count` tokens of the text, as [start, end) positions; returns

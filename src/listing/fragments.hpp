@@ -23,4 +23,16 @@ inline constexpr std::string_view kExponentPlus = "E+";
 inline constexpr char kRejectS = 'S';
 inline constexpr char kRejectF = 'F';
 
+// The capitals the block classes mark as rare: few lines of a listing hold
+// them, and no row of a bar stress table.
+constexpr bool is_rare_capital(char c) {
+  return c == kTableEnd[0] || c == kRejectS || c == kRejectF;
+}
+constexpr bool holds_rare_capital(std::string_view text) {
+  for (char c : text) {
+    if (is_rare_capital(c)) return true;
+  }
+  return false;
+}
+
 }  // namespace corvel

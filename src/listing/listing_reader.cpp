@@ -21,6 +21,7 @@ std::size_t text_length(const char* bytes, std::size_t n, bool may_hold_nul) {
 
 bool read_line(ExtractionState& state, Line& into) {
   ListingStream& s = state.input_stream;
+  s.known = {};
   std::size_t n = 0;
   bool may_hold_nul = false;
   while (n < kLineChars && has_byte(s)) {
@@ -42,17 +43,41 @@ bool read_line(ExtractionState& state, Line& into) {
   return true;
 }
 
+namespace {
+
+// The first line feed of the index at or after pos, or the index's count.
+std::size_t next_line_feed(ListingStream& s) {
+  const LineIndex& index = *s.lines;
+  std::size_t k = s.next_line;
+  while (k < index.count && index.end[k] < s.pos)
+    ++k;  // other reads moved pos on
+  s.next_line = k;
+  return k;
+}
+
+}  // namespace
+
 bool read_line_view(ExtractionState& state, Line& spill, std::string_view& text) {
   ListingStream& s = state.input_stream;
+  s.known = {};
   if (s.pos < s.end) {
     const std::size_t left = s.end - s.pos;
     const std::size_t limit = s.pos + std::min(kLineChars, left);
-    const std::size_t line_feed = first_of(s.classes, &ByteClasses::line_feed, s.pos, limit);
+    const std::size_t k = next_line_feed(s);
+    const std::size_t line_feed =
+        k < s.lines->count ? std::min<std::size_t>(s.lines->end[k], limit) : limit;
     if (line_feed < limit || left >= kLineChars) {  // the whole read lies in the buffer
       const std::size_t end = line_feed < limit ? line_feed + 1 : limit;
       const std::size_t text_end =
-          s.block_has_nul ? first_of(s.classes, &ByteClasses::nul, s.pos, end) : end;
-      text = {s.buffer + s.pos, text_end - s.pos};
+          s.pos + text_length(s.buffer + s.pos, end - s.pos, s.block_has_nul);
+      // Made here, not read back from `text`: a load of the two stores just
+      // made to it would wait for them.
+      const std::string_view view{s.buffer + s.pos, text_end - s.pos};
+      text = view;
+      if (line_feed < limit && !s.block_has_nul && line_start(*s.lines, k) == s.pos) {
+        s.known = view;
+        s.known_kind = s.lines->kind[k];
+      }
       s.pos = end;
       if (state.time_step_ride.active) ride_time_step(state, text);
       return true;
@@ -63,49 +88,20 @@ bool read_line_view(ExtractionState& state, Line& spill, std::string_view& text)
   return true;
 }
 
-namespace {
-
-bool in_buffer(const ListingStream& s, std::string_view text) {
-  return text.data() >= s.buffer && text.data() < s.buffer + s.end;
-}
-
-std::size_t offset_in_buffer(const ListingStream& s, std::string_view text) {
-  return static_cast<std::size_t>(text.data() - s.buffer);
-}
-
-// The classes a text's tests read, and where the text starts in them: the
-// block's for a text viewed in it, else the text's own, made into `own`.
-const ByteClasses* classes_of(const ListingStream& s, std::string_view text, TextClasses& own,
-                              std::size_t& from) {
-  if (in_buffer(s, text)) {
-    from = offset_in_buffer(s, text);
-    return s.classes;
-  }
-  from = 0;
-  classify_bytes(text.data(), text.size(), own.steps);
-  return own.steps;
-}
-
-}  // namespace
-
 LineFlags line_flags(const ListingStream& s, std::string_view text) {
+  if (is_known(s, text)) {
+    return {(s.known_kind & kRareCapital) != 0, (s.known_kind & kExponentSign) != 0};
+  }
   TextClasses own;
-  std::size_t from = 0;
-  const ByteClasses* classes = classes_of(s, text, own, from);
-  return {any_of(classes, &ByteClasses::rare, from, from + text.size()),
-          holds_exponent_sign(classes, from, text.size())};
-}
-
-LineMasks row_masks(const ListingStream& s, std::string_view text) {
-  TextClasses own;
-  std::size_t from = 0;
-  const ByteClasses* classes = classes_of(s, text, own, from);
-  return blank_masks(classes, from, text.size());
+  classify_bytes(text.data(), text.size(), own.steps);
+  return {any_of(own.steps, &ByteClasses::rare, 0, text.size()),
+          holds_exponent_sign(own.steps, 0, text.size())};
 }
 
 bool next_read_in_buffer(const ListingStream& s) {
   // As read_line_view decides: 199 bytes left, or a line feed among them.
-  return s.end - s.pos >= kLineChars || any_of(s.classes, &ByteClasses::line_feed, s.pos, s.end);
+  return s.end - s.pos >= kLineChars ||
+         (s.lines->count > 0 && s.lines->end[s.lines->count - 1] >= s.pos);
 }
 
 namespace {
@@ -138,13 +134,8 @@ int split_tokens(Token* slots, std::string_view text, const LineMasks& masks, in
   return tokens;
 }
 
-int split_row(ExtractionState& state, std::string_view text, const LineMasks& masks,
-              int slot_count) {
-  return split_tokens(state.token_slots, text, masks, slot_count);
-}
-
 int split_row(ExtractionState& state, std::string_view text, int slot_count) {
-  return split_row(state, text, line_masks(text), slot_count);
+  return split_tokens(state.token_slots, text, line_masks(text), slot_count);
 }
 
 namespace {

@@ -50,16 +50,13 @@ bool read_line(ExtractionState& state, Line& into);
 bool read_line_view(ExtractionState& state, Line& spill, std::string_view& text);
 
 // What the row tests ask of a line's text: a rare capital (M, S or F), and
-// "E-" or "E+". A text viewed in the read buffer is answered from the block's
-// classes; any other is classified first.
+// "E-" or "E+". The last line viewed is answered from the block's line index
+// when it can be; any other text is classified.
 struct LineFlags {
   bool rare;
   bool numeric;
 };
 LineFlags line_flags(const ListingStream& s, std::string_view text);
-
-// The blank masks of a line's text for the row split, likewise.
-LineMasks row_masks(const ListingStream& s, std::string_view text);
 
 // True when the next read can be served from the buffer without refilling
 // it, so that a view taken before stays valid.
@@ -76,9 +73,6 @@ bool advance_window(ExtractionState& state);
 // one fixed-size copy that may read into their slack.
 // Returns the number of tokens it put into slots.
 int split_row(ExtractionState& state, std::string_view text, int slot_count);
-// The same with the line's masks already made.
-int split_row(ExtractionState& state, std::string_view text, const LineMasks& masks,
-              int slot_count);
 inline int split_row(ExtractionState& state, const Line& l, int slot_count) {
   return split_row(state, text_of(l), slot_count);
 }

@@ -11,26 +11,32 @@
 #include <string_view>
 
 #include "listing/byte_classes.hpp"
+#include "listing/line_index.hpp"
 #include "run/limits.hpp"
 
 namespace corvel {
 
-// One block of the listing as read, with its byte classes.
+// One block of the listing as read, with its lines.
 struct ReadBlock {
   char bytes[kReadBufferSize + kCopySlack];
-  ByteClasses classes[class_steps(kReadBufferSize)];
+  LineIndex lines;
   std::size_t size;
   bool has_nul;
 };
 
-// The next block, read while the run works on the current one: copying a
+// The blocks ahead, read while the run works on the current one: copying a
 // block out of the page cache and classifying it is a fifth of a run, and a
-// second processor can do it meanwhile (listing_stream.cpp).
+// second processor can do it meanwhile (listing_stream.cpp). The helper
+// fills the blocks in ring order, as the run takes them and gives them back.
+inline constexpr int kReadBlocks = 2;
+
 struct ReadAhead {
   enum : int { kIdle, kWanted, kReady };
-  std::atomic<int> spare{kIdle};  // the state of the block not being read
+  std::atomic<int> state[kReadBlocks] = {};  // of each block the run does not hold
   std::atomic<bool> helper_asleep{false};
   std::atomic<bool> reader_asleep{false};
+  int next_wanted = 0;   // the block the run gives the helper next, in ring order
+  bool holding = false;  // the run holds `current` (it is neither wanted nor ready)
   bool started = false;  // a helper thread serves this stream
   bool in_use = false;   // and reads ahead for the listing now open
 };
@@ -43,24 +49,46 @@ struct ListingStream {
   bool block_has_nul = false;  // lets line reads skip the NUL search on clean blocks
   std::uint64_t fills = 0;     // counts refills, so views and scans know the block changed
   bool at_start = false;       // opened or rewound, and nothing read since
-  // The current block: its bytes and classes.
+  // The current block: its bytes and lines.
   const char* buffer = blocks[0].bytes;
-  const ByteClasses* classes = blocks[0].classes;
+  const LineIndex* lines = &blocks[0].lines;
+  std::size_t next_line = 0;  // no line feed before it lies at or after pos
+  // The last line viewed in the buffer, when its text is the bytes up to a
+  // line feed of the index from just after the one before: its kind is
+  // known (`known` is empty otherwise).
+  std::string_view known;
+  std::uint8_t known_kind = 0;
   int current = 0;
-  ReadBlock blocks[2];
+  ReadBlock blocks[kReadBlocks];
+  // The classes of the block being read, made only to index its lines, by
+  // whichever side reads: kept apart from the blocks so that they stay in
+  // that side's cache and never travel to the other processor.
+  ByteClasses read_classes[class_steps(kReadBufferSize)];
   ReadAhead ahead;
 };
 
+// True when the text is the last line viewed and its kind is known from the
+// block's line index.
+inline bool is_known(const ListingStream& s, std::string_view text) {
+  return !s.known.empty() && text.data() == s.known.data() && text.size() == s.known.size();
+}
+
 // Tells, for lines viewed in the read buffer, whether a line can hold a
-// fragment at all: one memchr over the buffer finds the next byte `rare` (a
-// byte of the fragment that few lines hold), and every line before it is
-// cleared without a search. Lines read into a spill copy always pass.
+// fragment at all. A line whose kind is known and that lacks the rare
+// capitals cannot hold a fragment that has one. Otherwise one memchr over the
+// buffer finds the next byte `rare` (a byte of the fragment that few lines
+// hold), and every line before it is cleared without a search. Lines read
+// into a spill copy always pass.
 struct FragmentFilter {
   char rare;
+  bool rare_capital = false;  // the fragment holds one of the rare capitals
   std::uint64_t fill = ~std::uint64_t{0};
   std::size_t next = 0;  // offset of the next `rare` byte in the buffer, or its end
 
   bool may_hold(const ListingStream& s, std::string_view l) {
+    if (rare_capital && is_known(s, l)) {
+      return (s.known_kind & kRareCapital) != 0;
+    }
     if (l.data() < s.buffer || l.data() >= s.buffer + s.end) return true;
     const auto from = static_cast<std::size_t>(l.data() - s.buffer);
     if (fill != s.fills || next < from) {

@@ -103,7 +103,7 @@ void collect_table(ExtractionState& state, std::int64_t& column) {
     first = keep_before_next_read(state, first, line(state, 0));
     if (!read_line_view(state, line(state, 1), second)) return;
     if (!line_flags(state.input_stream, second).numeric) continue;
-    const int tokens = split_row(state, first, row_masks(state.input_stream, first), kRowSplit);
+    const int tokens = split_row(state, first, kRowSplit);
     state.sample_slots_split |= ((2U << tokens) - 1) & ~1U;  // slots 1 to tokens
     const std::int32_t id = to_integer(text_of(state.token_slots[1]));
     store_sample(state, id, sample_value(state), column);
@@ -115,7 +115,8 @@ void collect_from_later_tables(ExtractionState& state) {
   build_element_index(state);
   std::int64_t column = 0;
   std::string_view l;
-  FragmentFilter filter{kBarStressHeader[kBarStressHeaderRare]};
+  FragmentFilter filter{kBarStressHeader[kBarStressHeaderRare],
+                        holds_rare_capital(kBarStressHeader)};
   for (state.scan_counter = 0; state.scan_counter < kCollectReads; ++state.scan_counter) {
     if (!read_line_view(state, line(state, 0), l)) return;
     if (filter.may_hold(state.input_stream, l) && contains(l, kBarStressHeader)) {

@@ -42,7 +42,8 @@ void begin_time_steps(ExtractionState& state) {
   TimeStepRide& ride = state.time_step_ride;
   ride.active = true;
   ride.reads = 0;
-  ride.filter = FragmentFilter{kTimeStepMark.back()};  // "=" is rare in a listing
+  // "=" is rare in a listing, and the mark holds rare capitals too.
+  ride.filter = FragmentFilter{kTimeStepMark.back(), holds_rare_capital(kTimeStepMark)};
   std::copy(std::begin(state.token_slots), std::end(state.token_slots), ride.slots);
   state.sample_slots_split = 0;
   state.samples_pending = false;

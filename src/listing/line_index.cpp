@@ -1,0 +1,32 @@
+#include "listing/line_index.hpp"
+
+namespace corvel {
+
+void index_lines(const ByteClasses* classes, std::size_t size, LineIndex& out) {
+  std::size_t count = 0;
+  // The kinds seen since the last line feed, in the words before this one.
+  std::uint8_t open = 0;
+  for (std::size_t w = 0; w < class_steps(size); ++w) {
+    const ByteClasses& c = classes[w];
+    const std::size_t left = size - 64 * w;
+    std::uint64_t feeds = left >= 64 ? c.line_feed : c.line_feed & ((std::uint64_t{1} << left) - 1);
+    std::uint64_t from = ~std::uint64_t{0};  // this word's bits after the last line feed
+    while (feeds != 0) {
+      const int at = std::countr_zero(feeds);
+      const std::uint64_t upto = at == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << at) - 1;
+      const std::uint64_t mine = from & upto;
+      out.end[count] = static_cast<std::uint32_t>(64 * w + static_cast<std::size_t>(at));
+      out.kind[count] = static_cast<std::uint8_t>(open | ((c.rare & mine) ? kRareCapital : 0) |
+                                                  ((c.numeric & mine) ? kExponentSign : 0));
+      ++count;
+      open = 0;
+      from = ~upto;
+      feeds &= feeds - 1;
+    }
+    open |= static_cast<std::uint8_t>(((c.rare & from) ? kRareCapital : 0) |
+                                      ((c.numeric & from) ? kExponentSign : 0));
+  }
+  out.count = count;
+}
+
+}  // namespace corvel
