@@ -24,14 +24,13 @@ void read_block(int fd, ReadBlock& block, ByteClasses* classes) {
   index_lines(classes, block.size, block.lines);
 }
 
-// --- Read-ahead. The run and its helper hand blocks back and forth through
-// their states: the run sets kWanted, the helper reads the next part of the
-// file into the block and sets kReady, the run takes it as current and, when
-// it moves on, wants it filled again. Blocks are wanted and filled in ring
-// order, so the helper reads the file in order. The run touches the file
-// (offset, descriptor) only while no read is wanted. Each side spins a while
-// before it sleeps: a block takes the run tens of microseconds, so the other
-// side is usually back by then, and no wake-up costs a system call.
+// --- Read-ahead. The run and its helper hand the spare block back and forth
+// through `spare`: the run sets kWanted, the helper reads the next block into
+// it and sets kReady, the run takes it as current and wants the old one
+// filled. The run touches the file (offset, descriptor) only while no read is
+// wanted. Each side spins a while before it sleeps: a block takes the run
+// tens of microseconds, so the other side is usually back by then, and no
+// wake-up costs a system call.
 
 void cpu_relax() {
 #if defined(__x86_64__)
@@ -41,37 +40,37 @@ void cpu_relax() {
 
 constexpr int kSpins = 4000;  // tens of microseconds of pauses
 
-void wait_until(std::atomic<int>& state, int want, std::atomic<bool>& asleep) {
+void wait_until(std::atomic<int>& spare, int want, std::atomic<bool>& asleep) {
   for (int i = 0; i < kSpins; ++i) {
-    if (state.load(std::memory_order_acquire) == want) return;
+    if (spare.load(std::memory_order_acquire) == want) return;
     cpu_relax();
   }
   for (;;) {
     // Either the other side sees `asleep` and wakes this one, or this one
     // sees its store before sleeping.
     asleep.store(true);
-    const int seen = state.load();
-    if (seen != want) state.wait(seen);
+    const int seen = spare.load();
+    if (seen != want) spare.wait(seen);
     asleep.store(false);
-    if (state.load() == want) return;
+    if (spare.load() == want) return;
   }
 }
 
-void set_state(std::atomic<int>& state, int value, const std::atomic<bool>& other_asleep) {
-  state.store(value);
-  if (other_asleep.load()) state.notify_all();
+void set_spare(std::atomic<int>& spare, int value, const std::atomic<bool>& other_asleep) {
+  spare.store(value);
+  if (other_asleep.load()) spare.notify_all();
 }
 
-int after(int block) {
-  return (block + 1) % kReadBlocks;
+ReadBlock& spare_block(ListingStream& s) {
+  return s.blocks[1 - s.current];
 }
 
 [[noreturn]] void serve_read_ahead(ListingStream* s) {
   ReadAhead& a = s->ahead;
-  for (int block = 0;; block = after(block)) {
-    wait_until(a.state[block], ReadAhead::kWanted, a.helper_asleep);
-    read_block(s->fd, s->blocks[block], s->read_classes);
-    set_state(a.state[block], ReadAhead::kReady, a.reader_asleep);
+  for (;;) {
+    wait_until(a.spare, ReadAhead::kWanted, a.helper_asleep);
+    read_block(s->fd, spare_block(*s), s->read_classes);
+    set_spare(a.spare, ReadAhead::kReady, a.reader_asleep);
   }
 }
 
@@ -94,46 +93,31 @@ void start_read_ahead(ListingStream& s, bool wanted) {
   s.ahead.in_use = wanted && s.ahead.started;
 }
 
-// No read is in flight and no block is waiting when this returns; the
-// helper waits for the block after the last one wanted.
+// No read is in flight and no block is waiting when this returns.
 void settle_read_ahead(ListingStream& s) {
   if (!s.ahead.in_use) return;
-  for (std::atomic<int>& state : s.ahead.state) {
-    if (state.load() == ReadAhead::kWanted) {
-      wait_until(state, ReadAhead::kReady, s.ahead.reader_asleep);
-    }
+  if (s.ahead.spare.load() == ReadAhead::kWanted) {
+    wait_until(s.ahead.spare, ReadAhead::kReady, s.ahead.reader_asleep);
   }
-  for (std::atomic<int>& state : s.ahead.state)
-    state.store(ReadAhead::kIdle);
-  s.ahead.holding = false;
+  s.ahead.spare.store(ReadAhead::kIdle);
 }
 
-void want(ListingStream& s, int block) {
-  set_state(s.ahead.state[block], ReadAhead::kWanted, s.ahead.helper_asleep);
-  s.ahead.next_wanted = after(block);
+void want_next_block(ListingStream& s) {
+  set_spare(s.ahead.spare, ReadAhead::kWanted, s.ahead.helper_asleep);
 }
 
 // The next block of the file, read by the helper or, without one, here.
 const ReadBlock& next_block(ListingStream& s) {
-  ReadAhead& a = s.ahead;
-  if (!a.in_use) {
+  if (!s.ahead.in_use) {
     read_block(s.fd, s.blocks[s.current], s.read_classes);
     return s.blocks[s.current];
   }
-  if (a.holding) {
-    // The block left is no longer viewed: the helper fills it again after
-    // the ones ahead of it.
-    want(s, s.current);
-    s.current = after(s.current);
-  } else {
-    // Nothing is wanted yet since the listing was opened or rewound.
-    s.current = a.next_wanted;
-    for (int i = 0; i < kReadBlocks; ++i)
-      want(s, a.next_wanted);
-  }
-  wait_until(a.state[s.current], ReadAhead::kReady, a.reader_asleep);
-  a.state[s.current].store(ReadAhead::kIdle);
-  a.holding = true;
+  if (s.ahead.spare.load() == ReadAhead::kIdle) want_next_block(s);
+  wait_until(s.ahead.spare, ReadAhead::kReady, s.ahead.reader_asleep);
+  s.current = 1 - s.current;
+  s.ahead.spare.store(ReadAhead::kIdle);
+  // The block just left is no longer viewed: read on into it.
+  if (s.blocks[s.current].size > 0) want_next_block(s);
   return s.blocks[s.current];
 }
 

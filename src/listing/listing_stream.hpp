@@ -24,19 +24,14 @@ struct ReadBlock {
   bool has_nul;
 };
 
-// The blocks ahead, read while the run works on the current one: copying a
+// The next block, read while the run works on the current one: copying a
 // block out of the page cache and classifying it is a fifth of a run, and a
-// second processor can do it meanwhile (listing_stream.cpp). The helper
-// fills the blocks in ring order, as the run takes them and gives them back.
-inline constexpr int kReadBlocks = 2;
-
+// second processor can do it meanwhile (listing_stream.cpp).
 struct ReadAhead {
   enum : int { kIdle, kWanted, kReady };
-  std::atomic<int> state[kReadBlocks] = {};  // of each block the run does not hold
+  std::atomic<int> spare{kIdle};  // the state of the block not being read
   std::atomic<bool> helper_asleep{false};
   std::atomic<bool> reader_asleep{false};
-  int next_wanted = 0;   // the block the run gives the helper next, in ring order
-  bool holding = false;  // the run holds `current` (it is neither wanted nor ready)
   bool started = false;  // a helper thread serves this stream
   bool in_use = false;   // and reads ahead for the listing now open
 };
@@ -59,7 +54,7 @@ struct ListingStream {
   std::string_view known;
   std::uint8_t known_kind = 0;
   int current = 0;
-  ReadBlock blocks[kReadBlocks];
+  ReadBlock blocks[2];
   // The classes of the block being read, made only to index its lines, by
   // whichever side reads: kept apart from the blocks so that they stay in
   // that side's cache and never travel to the other processor.
