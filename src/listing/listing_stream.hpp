@@ -25,8 +25,8 @@ struct ReadBlock {
 };
 
 // The next block, read while the run works on the current one: copying a
-// block out of the page cache and classifying it is a fifth of a run, and a
-// second processor can do it meanwhile (listing_stream.cpp).
+// block out of the page cache, classifying and indexing it is a fifth of a
+// run, and a second processor can do it meanwhile (listing_stream.cpp).
 struct ReadAhead {
   enum : int { kIdle, kWanted, kReady };
   std::atomic<int> spare{kIdle};  // the state of the block not being read
