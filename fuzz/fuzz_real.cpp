@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing/conversions.hpp"
+#include "listing/reader/conversions.hpp"
 
 namespace {
 

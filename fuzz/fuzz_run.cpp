@@ -13,13 +13,16 @@
 
 namespace {
 
-int scratch_directory() {
-  static int fd = [] {
-    char pattern[] = "/dev/shm/corvel-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    return ::open(pattern, O_RDONLY | O_DIRECTORY);
+corvel::platform::Directory scratch_directory() {
+  static char pattern[] = "/dev/shm/corvel-fuzz-XXXXXX";
+  static corvel::platform::Directory dir = [] {
+    corvel::platform::Directory opened{};
+    if (::mkdtemp(pattern) == nullptr || !corvel::platform::open_directory(pattern, opened)) {
+      std::abort();
+    }
+    return opened;
   }();
-  return fd;
+  return dir;
 }
 
 void write_listing(int dir, const std::uint8_t* data, std::size_t size) {
@@ -52,14 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   answers.append(reinterpret_cast<const char*>(data), answers_size);
   const std::size_t listing_offset = newline ? answers_size + 1 : size;
 
-  const int dir = scratch_directory();
-  write_listing(dir, data + listing_offset, size - listing_offset);
+  const corvel::platform::Directory dir = scratch_directory();
+  const int dir_fd = static_cast<int>(dir.handle);
+  write_listing(dir_fd, data + listing_offset, size - listing_offset);
 
   static std::FILE* sink = std::fopen("/dev/null", "w");
   std::FILE* in = ::fmemopen(answers.data(), answers.size(), "r");
   corvel::ExtractionState& state = corvel::process_state();
   corvel::run_extraction(state, corvel::RunIo{in, sink, dir});
   std::fclose(in);
-  remove_outputs(dir, state);
+  remove_outputs(dir_fd, state);
   return 0;
 }

@@ -2,12 +2,14 @@
 // Asks for the listing on the console, writes one file per bar element into
 // the current directory.
 
-#include <fcntl.h>
 #include <cstdio>
 
+#include "platform/files.hpp"
 #include "run/run_sequence.hpp"
 
 int main() {
-  const corvel::RunIo io{stdin, stdout, AT_FDCWD};
+  corvel::platform::use_binary_mode(stdin);
+  corvel::platform::use_binary_mode(stdout);
+  const corvel::RunIo io{stdin, stdout, corvel::platform::current_directory()};
   return corvel::run_extraction(corvel::process_state(), io);
 }

@@ -14,8 +14,10 @@ namespace {
 
 // Runs `read` on `input` and returns what it left unread.
 template <typename Read>
-std::string remainder_after(std::string input, Read read) {
-  std::FILE* in = ::fmemopen(input.data(), input.size(), "r");
+std::string remainder_after(const std::string& input, Read read) {
+  std::FILE* in = std::tmpfile();
+  std::fwrite(input.data(), 1, input.size(), in);
+  std::rewind(in);
   read(in);
   std::string rest;
   for (int c = std::getc(in); c != EOF; c = std::getc(in))

@@ -1,4 +1,4 @@
-#include "listing/conversions.hpp"
+#include "listing/reader/conversions.hpp"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,13 +1,9 @@
 #include "harness.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,49 +11,66 @@
 
 namespace corvel::test {
 
-ScratchDir::ScratchDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/corvel-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path unique_directory(const char* prefix) {
+  static std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = fs::temp_directory_path() / (prefix + std::to_string(random()));
+    if (fs::create_directory(candidate)) return candidate;
+  }
+  throw std::runtime_error("no scratch directory");
+}
+
+// A file the console streams of runs are kept in: the answers read and the
+// text written, read back after the run.
+std::FILE* console_file(const char* name, const char* mode) {
+  static const ScratchDir console;
+  return std::fopen((console.path() / name).string().c_str(), mode);
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() : path_(unique_directory("corvel-test-")), path_text_(path_.string()) {
+  if (!platform::open_directory(path_text_.c_str(), directory_)) {
+    throw std::runtime_error("cannot open " + path_text_);
+  }
 }
 
 ScratchDir::~ScratchDir() {
-  ::chmod(path_.c_str(), 0700);  // a test may have made it read-only
-  ::close(fd_);
-  const std::string command = "rm -rf '" + path_ + "'";
-  if (std::system(command.c_str()) != 0) std::perror("rm");
+  platform::close_directory(directory_);
+  std::error_code ignored;
+  // A test may have made it read-only.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
 }
 
 void ScratchDir::write_file(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(path_ + "/" + name, std::ios::binary);
+  std::ofstream out(path_ / name, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void ScratchDir::make_dir(const std::string& name) const {
-  if (::mkdirat(fd_, name.c_str(), 0700) != 0) throw std::runtime_error("mkdir " + name);
+  fs::create_directory(path_ / name);
 }
 
 void ScratchDir::make_link(const std::string& name, const std::string& target) const {
-  if (::symlinkat(target.c_str(), fd_, name.c_str()) != 0) throw std::runtime_error("link " + name);
+  fs::create_symlink(target, path_ / name);
 }
 
 std::map<std::string, std::string> ScratchDir::files(const std::string& except) const {
   std::map<std::string, std::string> found;
-  DIR* dir = ::opendir(path_.c_str());
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    const std::string full = path_ + "/" + name;
-    struct stat info {};
-    if (name == except || ::lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    found[name] = read_file(full);
+  for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
+    const std::string name = entry.path().filename().string();
+    if (name == except || !entry.is_regular_file() || entry.is_symlink()) continue;
+    found[name] = read_file(entry.path());
   }
-  ::closedir(dir);
   return found;
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
@@ -69,38 +82,40 @@ RunResult run_listing(std::string_view listing, std::string_view answers,
   ScratchDir dir;
   dir.write_file(kListingName, listing);
   if (prepare) prepare(dir);
-  RunResult result = run_in(dir.fd(), answers, ways);
+  RunResult result = run_in(dir.directory(), answers, ways);
   result.files = dir.files(kListingName);
   return result;
 }
 
-RunResult run_in(int directory_fd, std::string_view answers, ReadWays ways) {
-  std::string input(answers);
-  // fmemopen refuses a buffer of size 0.
-  std::FILE* in =
-      input.empty() ? std::fopen("/dev/null", "r") : ::fmemopen(input.data(), input.size(), "r");
-  char* captured = nullptr;
-  std::size_t captured_size = 0;
-  std::FILE* out = ::open_memstream(&captured, &captured_size);
+RunResult run_in(platform::Directory directory, std::string_view answers, ReadWays ways) {
+  std::FILE* in = console_file("answers", "w+b");
+  std::FILE* out = console_file("console", "w+b");
+  if (in == nullptr || out == nullptr) throw std::runtime_error("no console files");
+  std::fwrite(answers.data(), 1, answers.size(), in);
+  std::rewind(in);
 
+  RunIo io{in, out, directory, ways.share_reads, ReadOptions{ways.read_ahead, ways.block_size}};
   RunResult result;
-  result.status = run_extraction(process_state(),
-                                 RunIo{in, out, directory_fd, ways.share_reads, ways.read_ahead});
+  result.status = run_extraction(process_state(), io);
   std::fclose(in);
+
+  std::rewind(out);
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
+    result.console.append(chunk, n);
   std::fclose(out);
-  result.console.assign(captured, captured_size);
-  std::free(captured);
   return result;
 }
 
-void open_fixture(ExtractionState& state, std::string_view bytes) {
+ListingReader& open_fixture(std::string_view bytes, const ReadOptions& options) {
   static std::unique_ptr<ScratchDir> dir;
   dir = std::make_unique<ScratchDir>();
   dir->write_file("fixture", bytes);
-  reset_extraction_state(state);
-  if (!open_listing(state.input_stream, dir->fd(), "fixture")) {
+  ListingReader& in = process_reader();
+  if (!open_listing(in, dir->directory(), "fixture", options)) {
     throw std::runtime_error("cannot open fixture");
   }
+  return in;
 }
 
 std::string expected_opening(std::string_view name) {

@@ -3,11 +3,14 @@
 // standard input go in, the console output, the exit status and every file
 // the run wrote come out.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 
+#include "listing/reader/listing_reader.hpp"
+#include "platform/files.hpp"
 #include "run/extraction_state.hpp"
 
 namespace corvel::test {
@@ -20,8 +23,9 @@ class ScratchDir {
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
-  const std::string& path() const { return path_; }
-  int fd() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+  // The directory as a run's directory.
+  platform::Directory directory() const { return directory_; }
   void write_file(const std::string& name, std::string_view bytes) const;
   void make_dir(const std::string& name) const;
   void make_link(const std::string& name, const std::string& target) const;
@@ -29,8 +33,9 @@ class ScratchDir {
   std::map<std::string, std::string> files(const std::string& except) const;
 
  private:
-  std::string path_;
-  int fd_ = -1;
+  std::filesystem::path path_;
+  std::string path_text_;
+  platform::Directory directory_{};
 };
 
 struct RunResult {
@@ -45,6 +50,7 @@ inline constexpr const char* kListingName = "listing.lis";
 struct ReadWays {
   bool share_reads = true;
   bool read_ahead = true;
+  std::size_t block_size = 0;  // 0: the usual size
 };
 
 // Writes `listing` as listing.lis, runs with `answers` on standard input and
@@ -52,13 +58,13 @@ struct ReadWays {
 RunResult run_listing(std::string_view listing, std::string_view answers = "listing.lis 1 0\n",
                       const std::function<void(ScratchDir&)>& prepare = {}, ReadWays ways = {});
 
-// Runs with `answers` on standard input in the directory `directory_fd`;
-// returns the console and status (files are the caller's to collect).
-RunResult run_in(int directory_fd, std::string_view answers, ReadWays ways = {});
+// Runs with `answers` on standard input in `directory`; returns the console
+// and status (files are the caller's to collect).
+RunResult run_in(platform::Directory directory, std::string_view answers, ReadWays ways = {});
 
-// Opens `bytes` as the state's input stream, for tests of the reader alone.
-// The file lives until the next call.
-void open_fixture(ExtractionState& state, std::string_view bytes);
+// Opens `bytes` as the process's reader, for tests of the reader alone. The
+// file lives until the next call.
+ListingReader& open_fixture(std::string_view bytes, const ReadOptions& options = {});
 
 // The console text of a run up to and including the listing's open.
 std::string expected_opening(std::string_view name = kListingName);
@@ -66,6 +72,6 @@ std::string expected_opening(std::string_view name = kListingName);
 inline constexpr std::string_view kAxisQuestion = "\n Select excitation axis \n  1=X  2=Y  3=Z \n";
 inline constexpr std::string_view kReferenceQuestion = "\n What is the reference node? \n";
 
-std::string read_file(const std::string& path);
+std::string read_file(const std::filesystem::path& path);
 
 }  // namespace corvel::test

@@ -1,10 +1,16 @@
-#include "listing/listing_reader.hpp"
+#include "listing/reader/listing_reader.hpp"
 
 #include <gtest/gtest.h>
+
+#include <random>
 #include <string>
 #include <vector>
 
+#include "bytes/kernel.hpp"
 #include "harness.hpp"
+#include "listing/reader/token_split.hpp"
+#include "random_listing.hpp"
+#include "reference_model.hpp"
 
 namespace corvel {
 namespace {
@@ -12,11 +18,10 @@ namespace {
 using test::open_fixture;
 
 std::vector<std::string> all_reads(std::string_view listing) {
-  ExtractionState& state = process_state();
-  open_fixture(state, listing);
+  ListingReader& in = open_fixture(listing);
   std::vector<std::string> reads;
   Line l{};
-  while (read_line(state, l))
+  while (read_line(in, l))
     reads.emplace_back(text_of(l));
   return reads;
 }
@@ -52,42 +57,32 @@ TEST(ReadLine, SplitsTheByteStreamIntoBoundedReads) {
     EXPECT_EQ(all_reads(c.listing), c.reads) << c.name;
 }
 
-TEST(ReadLine, LinesAcrossTheReadBufferBoundary) {
-  // Lines of 97 bytes never align with the buffer, so some straddle it.
-  const std::string row = std::string(96, 'r') + "\n";
-  std::string listing;
-  while (listing.size() < 3 * kReadBufferSize)
-    listing += row;
-  const auto reads = all_reads(listing);
-  ASSERT_EQ(reads.size(), listing.size() / row.size());
-  for (const auto& r : reads)
-    ASSERT_EQ(r, row);
-}
-
-TEST(ReadLine, EndOfFileLeavesTheLineAsItWas) {
-  ExtractionState& state = process_state();
-  open_fixture(state, "only\n");
+TEST(ReadLine, EndOfFileLeavesTheLineAsItWasAndRewindStartsOver) {
+  ListingReader& in = open_fixture("only\n");
+  EXPECT_TRUE(at_first_byte(in));
   Line l{};
-  ASSERT_TRUE(read_line(state, l));
-  EXPECT_FALSE(read_line(state, l));
-  EXPECT_FALSE(read_line(state, l));
+  ASSERT_TRUE(read_line(in, l));
+  EXPECT_FALSE(at_first_byte(in));
+  EXPECT_FALSE(read_line(in, l));
+  EXPECT_FALSE(read_line(in, l));
   EXPECT_EQ(text_of(l), "only\n");
-  rewind_listing(state.input_stream);
-  ASSERT_TRUE(read_line(state, l));
+  rewind_listing(in);
+  EXPECT_TRUE(at_first_byte(in));
+  ASSERT_TRUE(read_line(in, l));
   EXPECT_EQ(text_of(l), "only\n");
 }
 
 TEST(AdvanceWindow, ShiftsOldestOutAndKeepsL3AtEndOfFile) {
-  ExtractionState& state = process_state();
-  open_fixture(state, "a\nb\nc\nd\ne\n");
+  ListingReader& in = open_fixture("a\nb\nc\nd\ne\n");
+  Line window[kWindowLines] = {};
   for (int i = 0; i < 5; ++i)
-    ASSERT_TRUE(advance_window(state));
-  EXPECT_EQ(text_of(line(state, 0)), "b\n");
-  EXPECT_EQ(text_of(line(state, 3)), "e\n");
-  EXPECT_FALSE(advance_window(state));
-  EXPECT_EQ(text_of(line(state, 0)), "c\n");
-  EXPECT_EQ(text_of(line(state, 2)), "e\n");
-  EXPECT_EQ(text_of(line(state, 3)), "e\n");
+    ASSERT_TRUE(advance_window(in, window));
+  EXPECT_EQ(text_of(window[0]), "b\n");
+  EXPECT_EQ(text_of(window[3]), "e\n");
+  EXPECT_FALSE(advance_window(in, window));
+  EXPECT_EQ(text_of(window[0]), "c\n");
+  EXPECT_EQ(text_of(window[2]), "e\n");
+  EXPECT_EQ(text_of(window[3]), "e\n");
 }
 
 Line make_line(std::string_view text) {
@@ -97,50 +92,53 @@ Line make_line(std::string_view text) {
   return l;
 }
 
-std::vector<std::string> slots(const ExtractionState& state) {
+std::vector<std::string> texts(const TokenSlots& slots) {
   std::vector<std::string> out;
   for (int i = 1; i <= kTokenSlots; ++i)
-    out.emplace_back(text_of(state.token_slots[i]));
+    out.emplace_back(text_of(slots.slot[i]));
   return out;
 }
 
 TEST(SplitRow, SlotsKeepOlderTokensAndLongTokensAreCut) {
-  ExtractionState& state = process_state();
-  reset_extraction_state(state);
-  split_row(state, make_line(" 1 2 3 4 5 6 7 8 9 10\n"), kRowSplit);
-  EXPECT_EQ(slots(state), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+  TokenSlots slots{};
+  const auto split = [&](std::string_view text, int count) {
+    const Line l = make_line(text);
+    return split_row(slots, text_of(l), count);
+  };
+  EXPECT_EQ(split(" 1 2 3 4 5 6 7 8 9 10\n", kRowSplit), 9);
+  EXPECT_EQ(texts(slots), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 
-  split_row(state, make_line("a\tb\r\n"), kRowSplit);
-  EXPECT_EQ(slots(state), (std::vector<std::string>{"a", "b", "3", "4", "5", "6", "7", "8", "9"}));
+  EXPECT_EQ(split("a\tb\r\n", kRowSplit), 2);
+  EXPECT_EQ(texts(slots), (std::vector<std::string>{"a", "b", "3", "4", "5", "6", "7", "8", "9"}));
 
-  split_row(state, make_line("  \t\r\n"), kRowSplit);  // blanks only: nothing changes
-  EXPECT_EQ(slots(state)[0], "a");
+  EXPECT_EQ(split("  \t\r\n", kRowSplit), 0);  // blanks only: nothing changes
+  EXPECT_EQ(texts(slots)[0], "a");
 
   // A slot count of eight never touches slot 9.
-  split_row(state, make_line("q w e r t y u i o p"), kHeadingSplit);
-  EXPECT_EQ(slots(state), (std::vector<std::string>{"q", "w", "e", "r", "t", "y", "u", "i", "9"}));
+  split("q w e r t y u i o p", kHeadingSplit);
+  EXPECT_EQ(texts(slots), (std::vector<std::string>{"q", "w", "e", "r", "t", "y", "u", "i", "9"}));
 
   const std::string twenty = "ABCDEFGHIJKLMNOPQRST";
-  split_row(state,
-            make_line(std::string(twenty.substr(0, 19)) + " " + twenty + " " +
-                      std::string(150, '9') + " next"),
-            kRowSplit);
-  EXPECT_EQ(slots(state)[0], twenty.substr(0, 19));
-  EXPECT_EQ(slots(state)[1], twenty.substr(0, 19));  // cut, the rest skipped
-  EXPECT_EQ(slots(state)[2], std::string(19, '9'));
-  EXPECT_EQ(slots(state)[3], "next");
+  split(twenty.substr(0, 19) + " " + twenty + " " + std::string(150, '9') + " next", kRowSplit);
+  EXPECT_EQ(texts(slots)[0], twenty.substr(0, 19));
+  EXPECT_EQ(texts(slots)[1], twenty.substr(0, 19));  // cut, the rest skipped
+  EXPECT_EQ(texts(slots)[2], std::string(19, '9'));
+  EXPECT_EQ(texts(slots)[3], "next");
+
+  // A split pays the owed slots it fills, and only those.
+  slots.owed = 0x3FE;
+  split("x y z", kRowSplit);
+  EXPECT_EQ(slots.owed, 0x3F0U);
 }
 
 TEST(IsNumericRow, ExponentMarkersOnly) {
-  EXPECT_TRUE(is_numeric_row(make_line("   11  1.0E+00\n")));
-  EXPECT_TRUE(is_numeric_row(make_line("x-2.5E-03")));
-  EXPECT_FALSE(is_numeric_row(make_line("   11  1.0e+00\n")));
-  EXPECT_FALSE(is_numeric_row(make_line("   11  1.5D+02\n")));
-  EXPECT_FALSE(is_numeric_row(make_line("   11  1.0E5\n")));
-  const std::string nul_before("ab\0E+", 5);
-  Line hidden = make_line(nul_before);
-  hidden.size = 2;  // the text ends at the NUL
-  EXPECT_FALSE(is_numeric_row(hidden));
+  EXPECT_TRUE(is_numeric_row("   11  1.0E+00\n"));
+  EXPECT_TRUE(is_numeric_row("x-2.5E-03"));
+  EXPECT_FALSE(is_numeric_row("   11  1.0e+00\n"));
+  EXPECT_FALSE(is_numeric_row("   11  1.5D+02\n"));
+  EXPECT_FALSE(is_numeric_row("   11  1.0E5\n"));
+  EXPECT_FALSE(is_numeric_row("E"));
+  EXPECT_FALSE(is_numeric_row(std::string_view("ab\0E+", 5).substr(0, 2)));
 }
 
 constexpr FieldKind kNodeRow[] = {FieldKind::kInteger, FieldKind::kInteger, FieldKind::kReal,
@@ -173,26 +171,157 @@ TEST(ReadFields, ConvertsUntilAFieldFailsAndPutsOneByteBack) {
       {"NUL is not a blank", std::string("5\0 0\n", 5), 1, 5, ""},
   };
   for (const auto& c : cases) {
-    ExtractionState& state = process_state();
-    open_fixture(state, c.listing);
+    ListingReader& in = open_fixture(c.listing);
     FieldValue values[8] = {};
-    EXPECT_EQ(read_fields(state, kNodeRow, 8, values), c.converted) << c.name;
+    EXPECT_EQ(read_fields(in, kNodeRow, 8, values), c.converted) << c.name;
     if (c.converted > 0) {
       EXPECT_EQ(values[0].integer, c.node) << c.name;
     }
     Line l{};
-    read_line(state, l);
+    read_line(in, l);
     EXPECT_EQ(text_of(l), c.rest) << c.name;
   }
 }
 
 TEST(ReadFields, EndOfFileBeforeTheFirstField) {
-  ExtractionState& state = process_state();
-  open_fixture(state, "  \n\t\n");
   FieldValue values[8] = {};
-  EXPECT_EQ(read_fields(state, kNodeRow, 8, values), kFieldsEof);
-  open_fixture(state, "9 1");
-  EXPECT_EQ(read_fields(state, kNodeRow, 8, values), 2);
+  EXPECT_EQ(read_fields(open_fixture("  \n\t\n"), kNodeRow, 8, values), kFieldsEof);
+  EXPECT_EQ(read_fields(open_fixture("9 1"), kNodeRow, 8, values), 2);
+}
+
+// --- Every read of the product against the plain reader: each operation
+// of the interface, in a random order, on random listings, with every
+// kernel, every way of reading and block sizes that put block ends at
+// every offset of the lines. A view must read the same text as the plain
+// line until the next read (the first line of a row pair until the read
+// after), and answer the row tests and fragment searches as its text does.
+
+struct Compare {
+  ListingReader& in;
+  test::PlainListing plain;
+  std::mt19937& rng;
+  std::string where;
+
+  void same_text(std::string_view got, const std::string& want) { ASSERT_EQ(got, want) << where; }
+
+  void same_answers(ListingReader& reader, const LineView& view, const std::string& text) {
+    ASSERT_EQ(is_numeric_row(view),
+              text.find("E-") != std::string::npos || text.find("E+") != std::string::npos)
+        << where;
+    ASSERT_EQ(holds_rare_capital(view), text.find_first_of("MSF") != std::string::npos) << where;
+    for (const Fragment& f : {kTimeStepMark, kBarStressHeader, kTableEnd}) {
+      ASSERT_EQ(line_holds(reader, view, f), text.find(f.text) != std::string::npos)
+          << where << " " << f.text;
+    }
+  }
+
+  // One operation on both; false when both reached the end.
+  bool step() {
+    std::string want;
+    switch (rng() % 6) {
+      case 0: {
+        Line l{};
+        const bool read = read_line(in, l);
+        EXPECT_EQ(read, plain.read_line(want)) << where;
+        if (read) same_text(text_of(l), want);
+        return read;
+      }
+      case 1: {  // a row pair
+        LineView first, second;
+        std::string want_second;
+        if (!read_view(in, first)) {
+          EXPECT_FALSE(plain.read_line(want)) << where;
+          return false;
+        }
+        EXPECT_TRUE(plain.read_line(want)) << where;
+        same_text(first.text, want);
+        same_answers(in, first, want);
+        const bool read = read_second_line(in, first, second);
+        EXPECT_EQ(read, plain.read_line(want_second)) << where;
+        same_text(first.text, want);  // still valid after the second read
+        if (read) {
+          same_text(second.text, want_second);
+          same_answers(in, second, want_second);
+          TokenSlots slots{};
+          split_row(slots, first.text, kRowSplit);
+          const std::vector<std::string> tokens = test::plain_tokens(want, kRowSplit);
+          for (std::size_t i = 0; i < tokens.size(); ++i)
+            EXPECT_EQ(text_of(slots.slot[i + 1]), tokens[i]) << where;
+        }
+        return read;
+      }
+      case 2: {
+        std::int32_t want_id = 0;
+        FieldValue values[8] = {};
+        const int got = read_fields(in, kNodeRow, 8, values);
+        EXPECT_EQ(got, plain.read_node_row(want_id)) << where;
+        if (got >= 1) {
+          EXPECT_EQ(values[0].integer, want_id) << where;
+        }
+        return got != kFieldsEof;
+      }
+      default: {
+        LineView view;
+        const bool read = read_view(in, view);
+        EXPECT_EQ(read, plain.read_line(want)) << where;
+        if (read) {
+          same_text(view.text, want);
+          same_answers(in, view, want);
+        }
+        return read;
+      }
+    }
+  }
+};
+
+void compare_every_read(const std::string& listing, const ReadOptions& options,
+                        const std::string& how, unsigned seed) {
+  ListingReader& in = open_fixture(listing, options);
+  std::mt19937 rng(seed);
+  Compare c{in, test::PlainListing(listing), rng, how};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int op = 0; c.step(); ++op) {
+      if (::testing::Test::HasFailure()) return;
+      c.where = how + ", pass " + std::to_string(pass) + ", operation " + std::to_string(op);
+    }
+    rewind_listing(in);
+    c.plain.rewind();
+  }
+}
+
+std::vector<std::size_t> block_sizes() {
+  return {64, 199, 200, 256, 777, 4096, 0};
+}
+
+TEST(ReadingWays, EveryReadIsThePlainReadersRead) {
+  test::RandomListing random(3);
+  const std::string lines = random.any_lines(48 * 1024);
+  for (KernelId id : kAllKernels) {
+    if (!kernel_available(id)) continue;
+    use_kernel(id);
+    for (std::size_t size : block_sizes()) {
+      for (bool ahead : {false, true}) {
+        const std::string how = std::string(kernel(id).name) + ", blocks of " +
+                                std::to_string(size) + (ahead ? ", read ahead" : "");
+        compare_every_read(lines, ReadOptions{ahead, size}, how, static_cast<unsigned>(size));
+      }
+    }
+  }
+  use_best_kernel();
+}
+
+TEST(ReadingWays, ListingsOfFullBlocks) {
+  // Lines of 97 bytes never align with the usual block, so many straddle
+  // one, and three blocks engage the helper thread.
+  test::RandomListing random(4);
+  const std::string listing = random.any_lines(5 * (std::size_t{1} << 17));
+  for (KernelId id : kAllKernels) {
+    if (!kernel_available(id)) continue;
+    use_kernel(id);
+    for (bool ahead : {false, true})
+      compare_every_read(listing, ReadOptions{ahead, 0}, kernel(id).name, 9);
+  }
+  use_best_kernel();
 }
 
 }  // namespace

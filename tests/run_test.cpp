@@ -4,6 +4,7 @@
 
 #include "expected_console.hpp"
 #include "harness.hpp"
+#include "listing/reader/block.hpp"
 #include "listing_builder.hpp"
 
 namespace corvel::test {
@@ -87,7 +88,7 @@ TEST(WholeRun, StepsAtEveryOffsetOfTheReadBuffer) {
                std::string(static_cast<std::size_t>(step % 13), ' ') + "\n";
     listing += bar_stress_table({{"11", std::to_string(step) + ".0E+00"}});
   }
-  ASSERT_GT(listing.size(), 3 * kReadBufferSize);
+  ASSERT_GT(listing.size(), 3 * kBlockSize);
   const RunResult r = run_listing(listing);
   const ExtractionState& s = process_state();
   ASSERT_EQ(s.time_count, kSteps);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
+#include "listing/reader/block.hpp"
 #include "listing_builder.hpp"
 
 namespace corvel::test {
@@ -25,7 +26,7 @@ Outcome run_with(const std::string& listing, ReadWays ways) {
 void expect_same_every_way(const std::string& name, const std::string& listing) {
   const Outcome usual = run_with(listing, {});
   for (const ReadWays ways :
-       {ReadWays{false, true}, ReadWays{true, false}, ReadWays{false, false}}) {
+       {ReadWays{false, true, 0}, ReadWays{true, false, 0}, ReadWays{false, false, 0}}) {
     const Outcome other = run_with(listing, ways);
     const std::string how =
         name + (ways.share_reads ? "" : ", two reads") + (ways.read_ahead ? "" : ", no read-ahead");
@@ -77,7 +78,7 @@ TEST(SharedReads, ListingsOfManyBlocks) {
   // the scans rewind between passes.
   std::string listing = acceleration_table({1, 2}) +
                         bar_stress_table({{"11", "1.0E+00"}, {"12", "1.0E+00"}, {"13", "1.0E+00"}});
-  for (int step = 1; listing.size() < 5 * kReadBufferSize; ++step) {
+  for (int step = 1; listing.size() < 5 * kBlockSize; ++step) {
     listing += time_step_line(std::to_string(step) + ".0E-03") + acceleration_table({1, 2}) +
                bar_stress_table({{"11", std::to_string(step) + ".5E+01"},
                                  {"13", "-" + std::to_string(step) + ".25E-02"},

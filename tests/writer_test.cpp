@@ -1,9 +1,9 @@
 // The time history files: names, rows, replacement, and what the run says
 // and returns when a file cannot be opened or written.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "harness.hpp"
 #include "listing_builder.hpp"
@@ -97,12 +97,13 @@ TEST(TimeHistoryFiles, ADirectoryThatForbidsWriting) {
   ScratchDir dir;
   dir.write_file(kListingName, kFourElements);
   dir.make_dir("gone");
-  const int gone = ::openat(dir.fd(), "gone", O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(gone, 0);
-  ASSERT_EQ(::unlinkat(dir.fd(), "gone", AT_REMOVEDIR), 0);
+  const std::string gone_path = (dir.path() / "gone").string();
+  platform::Directory gone{};
+  ASSERT_TRUE(platform::open_directory(gone_path.c_str(), gone));
+  std::filesystem::remove(dir.path() / "gone");
 
-  const RunResult r = run_in(gone, dir.path() + "/" + kListingName + " 1 0\n");
-  ::close(gone);
+  const RunResult r = run_in(gone, (dir.path() / kListingName).string() + " 1 0\n");
+  platform::close_directory(gone);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(tail_after_counter(r.console),
             " Failed to open file: 11_stressTH.dat \n Failed to open file: 12_stressTH.dat \n"

@@ -1,8 +1,8 @@
-#include "listing/conversions.hpp"
-#include "listing/fragments.hpp"
-#include "listing/listing_reader.hpp"
 #include "listing/model_table.hpp"
 #include "listing/passes.hpp"
+#include "listing/reader/conversions.hpp"
+#include "listing/reader/listing_reader.hpp"
+#include "listing/reader/token_split.hpp"
 #include "run/console.hpp"
 
 namespace corvel {
@@ -12,17 +12,18 @@ namespace {
 // Row pairs of the table up to its end line; returns the ids appended. A full
 // list still splits each accepted row, so the token slots end as they would.
 std::int32_t list_row_pairs(ExtractionState& state) {
-  std::int32_t appended = 0;
+  ListingReader& in = *state.input_stream;
   Line& first = line(state, 0);
   Line& second = line(state, 1);
-  while (read_line(state, first)) {
-    if (contains(first, kElementListEnd) || contains(first, kTableEnd)) break;
-    if (!is_numeric_row(first)) continue;
-    if (!read_line(state, second)) break;
-    if (!is_numeric_row(second)) continue;
-    split_row(state, first, kRowSplit);
+  std::int32_t appended = 0;
+  while (read_line(in, first)) {
+    if (contains(text_of(first), kElementListEnd) || contains(text_of(first), kTableEnd)) break;
+    if (!is_numeric_row(text_of(first))) continue;
+    if (!read_line(in, second)) break;
+    if (!is_numeric_row(text_of(second))) continue;
+    split_row(state.token_slots, text_of(first), kRowSplit);
     if (state.element_count >= kMaxElements) continue;
-    const std::int32_t id = to_integer(text_of(state.token_slots[1]));
+    const std::int32_t id = to_integer(text_of(state.token_slots.slot[1]));
     say(state.console_out, " %ld \n", id);
     state.element_list[state.element_count++] = id;
     ++appended;
@@ -38,7 +39,7 @@ void scan_element_list(ExtractionState& state) {
   if (!find_model_table(state, kBarStressHeader)) return;
   const std::int32_t appended = list_row_pairs(state);
   say(state.console_out, "\n\n %d elements detected \n\n", appended);
-  rewind_listing(state.input_stream);
+  rewind_listing(*state.input_stream);
 }
 
 }  // namespace corvel

@@ -1,7 +1,6 @@
-#include "listing/fragments.hpp"
-#include "listing/listing_reader.hpp"
 #include "listing/model_table.hpp"
 #include "listing/passes.hpp"
+#include "listing/reader/listing_reader.hpp"
 #include "run/console.hpp"
 
 namespace corvel {
@@ -18,7 +17,7 @@ constexpr int kNodeRowFields = static_cast<int>(sizeof kNodeRow / sizeof kNodeRo
 void echo_node_rows(ExtractionState& state) {
   std::int32_t nodes = 0;
   FieldValue fields[kNodeRowFields];
-  while (read_fields(state, kNodeRow, kNodeRowFields, fields) >= 1) {
+  while (read_fields(*state.input_stream, kNodeRow, kNodeRowFields, fields) >= 1) {
     say(state.console_out, "\n %ld", fields[0].integer);
     ++nodes;
   }

@@ -1,9 +1,9 @@
 #pragma once
 // The two model scans and the two passes over time, called in this order by
 // the run. They meet only through the state and the position in which each
-// leaves the shared input stream; the time step pass may also ride on the
-// sample pass's reads of the same bytes (time_step_pass.cpp).
+// leaves the shared input stream.
 
+#include <limits>
 #include <string_view>
 
 #include "run/extraction_state.hpp"
@@ -22,22 +22,17 @@ void scan_element_list(ExtractionState& state);
 // always rewinds.
 void read_time_steps(ExtractionState& state);
 
-// The same pass riding on another pass's reads: between begin and finish,
-// every line read goes to ride_time_step until the pass's read limit.
-void begin_time_steps(ExtractionState& state);
-void finish_time_steps(ExtractionState& state);
-void take_time_step_line(ExtractionState& state, std::string_view l);
-
-// Inline because every read of a run comes here: most lines cannot hold
-// "TIME STEP =" at all and cost one comparison.
-inline void ride_time_step(ExtractionState& state, std::string_view l) {
-  TimeStepRide& ride = state.time_step_ride;
-  if (ride.filter.may_hold(state.input_stream, l)) take_time_step_line(state, l);
-  if (++ride.reads == kTimeStepReads) finish_time_steps(state);
-}
+// What the time step pass does with one time step line: split it into
+// `slots`, keep its seventh token's value if it exceeds the last one kept.
+void take_time_step_line(ExtractionState& state, TokenSlots& slots, std::string_view line);
 
 // Skips the first bar stress table and fills the stress table from every
 // later one; leaves its last count in the scan counter.
 void collect_stress_samples(ExtractionState& state);
+
+// The stress stored for a sample whose slot 8 is still owed (see
+// passes_over_time.hpp). No conversion yields a NaN, so no sample read from
+// a token is ever taken for it, and no run leaves one in the table.
+inline const float kOwedSample = std::numeric_limits<float>::quiet_NaN();
 
 }  // namespace corvel

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/compiler.hpp"
+
 namespace corvel {
 
 namespace {
@@ -42,24 +44,41 @@ Shown shown_by_to_chars(double magnitude) {
 namespace {
 
 // --- Fast path in integers: X = floor(v * 10^k) with exactly 18 digits, then
-// half up on the 18th and on the 6th, as the rule says. It applies where a
-// 128-bit product holds v's mantissa times 10^k, about 1e-5 to 1e18 for
-// doubles and 1e-14 to 1e18 for widened floats: where stresses and times lie.
-__extension__ typedef unsigned __int128 Wide;  // a GCC and Clang extension
+// half up on the 18th and on the 6th, as the rule says. It applies where 128
+// bits hold v's mantissa times 10^k, about 1e-5 to 1e18 for doubles and
+// 1e-14 to 1e18 for widened floats: where stresses and times lie.
 
-constexpr int kMaxPower = 38;        // 10^38 < 2^128
-constexpr int kMaxNarrowPower = 19;  // 10^19 < 2^64: one 64 x 64 bit multiply
+// An unsigned 128-bit integer, with the few operations the path needs.
+struct Wide {
+  std::uint64_t high;
+  std::uint64_t low;
+};
 
-int bit_width(std::uint64_t w) {
-  return static_cast<int>(std::bit_width(w));
+// a * m, which the callers keep below 2^128.
+constexpr Wide times(Wide a, std::uint64_t m) {
+  const Product128 low = multiply_64x64(a.low, m);
+  return {low.high + a.high * m, low.low};
 }
 
-constexpr int wide_bit_width(Wide w) {
-  int bits = 0;
-  for (; w != 0; w >>= 1)
-    ++bits;
-  return bits;
+constexpr Wide shifted_left(Wide a, int n) {  // 0 <= n < 128
+  if (n == 0) return a;
+  if (n >= 64) return {a.low << (n - 64), 0};
+  return {(a.high << n) | (a.low >> (64 - n)), a.low << n};
 }
+
+constexpr Wide shifted_right(Wide a, int n) {  // 0 <= n
+  if (n >= 128) return {0, 0};
+  if (n == 0) return a;
+  if (n >= 64) return {0, a.high >> (n - 64)};
+  return {a.high >> n, (a.low >> n) | (a.high << (64 - n))};
+}
+
+constexpr int bit_width(Wide w) {
+  return w.high != 0 ? 64 + static_cast<int>(std::bit_width(w.high))
+                     : static_cast<int>(std::bit_width(w.low));
+}
+
+constexpr int kMaxPower = 38;  // 10^38 < 2^128
 
 struct Power {
   Wide value;
@@ -68,9 +87,9 @@ struct Power {
 
 constexpr std::array<Power, kMaxPower + 1> kPowers = [] {
   std::array<Power, kMaxPower + 1> p{};
-  Wide value = 1;
-  for (std::size_t i = 0; i <= kMaxPower; ++i, value *= 10)
-    p[i] = {value, wide_bit_width(value)};
+  Wide value{0, 1};
+  for (std::size_t i = 0; i <= kMaxPower; ++i, value = times(value, 10))
+    p[i] = {value, bit_width(value)};
   return p;
 }();
 
@@ -84,20 +103,15 @@ enum class Scaled { kFits, kTooBig, kUnsupported };
 Scaled floor_scaled(std::uint64_t mantissa, int binary_exponent, int k, std::uint64_t& x) {
   if (k < 0 || k > kMaxPower) return Scaled::kUnsupported;
   const Power& power = kPowers[static_cast<std::size_t>(k)];
-  const int bits = bit_width(mantissa) + power.bits;
+  const int bits = static_cast<int>(std::bit_width(mantissa)) + power.bits;
   if (bits > 127 || (binary_exponent > 0 && bits + binary_exponent > 127)) {
     return Scaled::kUnsupported;
   }
-  Wide product = k <= kMaxNarrowPower
-                     ? static_cast<Wide>(mantissa) * static_cast<std::uint64_t>(power.value)
-                     : static_cast<Wide>(mantissa) * power.value;
-  if (binary_exponent >= 0) {
-    product <<= static_cast<unsigned>(binary_exponent);
-  } else {
-    product = -binary_exponent >= 128 ? 0 : product >> static_cast<unsigned>(-binary_exponent);
-  }
-  if (product >= k10To18) return Scaled::kTooBig;
-  x = static_cast<std::uint64_t>(product);
+  Wide product = times(power.value, mantissa);
+  product = binary_exponent >= 0 ? shifted_left(product, binary_exponent)
+                                 : shifted_right(product, -binary_exponent);
+  if (product.high != 0 || product.low >= k10To18) return Scaled::kTooBig;
+  x = product.low;
   return Scaled::kFits;
 }
 
@@ -119,7 +133,7 @@ bool shown_by_integers(double magnitude, Shown& shown) {
 
   // floor(log10 v) is this estimate (78913 / 2^18 is just below log10 2) or
   // one off it; the loop below corrects it.
-  const int top_bit = binary_exponent + bit_width(mantissa) - 1;
+  const int top_bit = binary_exponent + static_cast<int>(std::bit_width(mantissa)) - 1;
   int exponent = (top_bit * 78913) >> 18;
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::uint64_t x = 0;

@@ -3,9 +3,11 @@
 // sign column, a three-digit exponent, and two-stage half-up rounding (to 17
 // significant digits, then to 5), which no standard formatter produces.
 
-#include "run/limits.hpp"
+#include <cstddef>
 
 namespace corvel {
+
+inline constexpr std::size_t kNumberFieldWidth = 12;
 
 // Writes exactly kNumberFieldWidth bytes, no terminator.
 void format_number_field(double value, char* field);

@@ -1,15 +1,15 @@
 #pragma once
-// One two-column file per position of the element list: time against that
-// element's stress, one row per collected time value, every line ending in
-// CR LF.
+// The run's files: one two-column time history per position of the element
+// list, time against that element's stress, one row per collected time.
 
 #include "run/extraction_state.hpp"
 
 namespace corvel {
 
 // Writes "<id>_stressTH.dat" for every listed element into the run's
-// directory. A file that cannot be opened or written is reported and the
-// others are still written; state.output_failed records it.
-void write_time_histories(ExtractionState& state);
+// directory and reports each on the console, in list order. A file that
+// cannot be opened or written is reported and the others are still
+// written. Returns true when every file was written whole.
+bool write_time_histories(ExtractionState& state);
 
 }  // namespace corvel

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "listing/conversions.hpp"
+#include "bytes/byte_classes.hpp"
 
 namespace corvel {
 

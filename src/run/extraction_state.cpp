@@ -1,7 +1,6 @@
 #include "run/extraction_state.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace corvel {
@@ -12,7 +11,6 @@ ExtractionState& process_state() {
 }
 
 void reset_extraction_state(ExtractionState& state) {
-  close_listing(state.input_stream);
   state.input_name[0] = '\0';
   state.axis_code = 0;
   state.reference_node = 0;
@@ -35,23 +33,13 @@ void reset_extraction_state(ExtractionState& state) {
     l.text[0] = '\0';
     l.size = 0;
   }
-  for (Token& t : state.token_slots) {
+  for (Token& t : state.token_slots.slot) {
     t.text[0] = '\0';
     t.size = 0;
   }
+  state.token_slots.owed = 0;
   state.scan_counter = 0;
-  state.time_step_ride.active = false;
-  state.time_step_ride.reads = 0;
-  state.sample_slots_split = 0;
-  state.samples_pending = false;
-  for (char* name : {state.output_name, state.helper_output_name})
-    name[0] = '\0';
-  for (OutputStream* out : {&state.output_stream, &state.helper_output_stream}) {
-    out->fd = -1;
-    out->failed = false;
-    out->used = 0;
-  }
-  state.output_failed = false;
+  state.output_name[0] = '\0';
 }
 
 }  // namespace corvel

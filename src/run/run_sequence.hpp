@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "listing/reader/listing_reader.hpp"
+#include "platform/files.hpp"
 #include "run/extraction_state.hpp"
 
 namespace corvel {
@@ -12,12 +14,11 @@ namespace corvel {
 struct RunIo {
   std::FILE* console_in;
   std::FILE* console_out;
-  int directory_fd;  // the run's current directory, e.g. AT_FDCWD
+  platform::Directory directory;  // the run's current directory
   // One read of the listing for the time step and sample passes where both
   // start at its first byte; tests turn it off to compare with two reads.
   bool share_reads = true;
-  // A helper thread reads the next block of the listing meanwhile.
-  bool read_ahead = true;
+  ReadOptions reading{};
 };
 
 inline constexpr int kExitSuccess = 0;

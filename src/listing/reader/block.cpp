@@ -1,21 +1,37 @@
-#include "listing/line_index.hpp"
+#include "listing/reader/block.hpp"
+
+#include <bit>
+#include <cstring>
 
 namespace corvel {
 
+void fill_block(platform::File file, std::size_t capacity, const Kernel& kernel,
+                BlockClasses& classes, Block& block) {
+  block.size = platform::read_some(file, block.bytes, capacity);  // never into the slack
+  block.indexed = kernel.classify != nullptr;
+  if (block.indexed) {
+    block.has_nul = block.size > 0 && kernel.classify(block.bytes, block.size, classes.step);
+    index_lines(classes.step, block.size, block.lines);
+  } else {
+    block.has_nul = std::memchr(block.bytes, kNul, block.size) != nullptr;
+    block.lines.count = 0;
+  }
+}
+
 void index_lines(const ByteClasses* classes, std::size_t size, LineIndex& out) {
   std::size_t count = 0;
-  // The kinds seen since the last line feed, in the words before this one.
+  // The kinds seen since the last line feed, in the steps before this one.
   std::uint8_t open = 0;
   for (std::size_t w = 0; w < class_steps(size); ++w) {
     const ByteClasses& c = classes[w];
-    const std::size_t left = size - 64 * w;
+    const std::size_t left = size - kStepBytes * w;
     std::uint64_t feeds = left >= 64 ? c.line_feed : c.line_feed & ((std::uint64_t{1} << left) - 1);
-    std::uint64_t from = ~std::uint64_t{0};  // this word's bits after the last line feed
+    std::uint64_t from = ~std::uint64_t{0};  // this step's bits after the last line feed
     while (feeds != 0) {
       const int at = std::countr_zero(feeds);
       const std::uint64_t upto = at == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << at) - 1;
       const std::uint64_t mine = from & upto;
-      out.end[count] = static_cast<std::uint32_t>(64 * w + static_cast<std::size_t>(at));
+      out.end[count] = static_cast<std::uint32_t>(kStepBytes * w + static_cast<std::size_t>(at));
       out.kind[count] = static_cast<std::uint8_t>(open | ((c.rare & mine) ? kRareCapital : 0) |
                                                   ((c.numeric & mine) ? kExponentSign : 0));
       ++count;

@@ -1,4 +1,4 @@
-#include "listing/conversions.hpp"
+#include "listing/reader/conversions.hpp"
 
 #include <bit>
 #include <cfloat>

@@ -3,29 +3,14 @@
 // "D" exponents, no inf/nan/hex syntax, "." only, at most 24 significant
 // digits, wrap-around integers. Locale never matters.
 
-#include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "bytes/byte_classes.hpp"
 
 namespace corvel {
 
 inline constexpr int kSignificantDigits = 24;
-
-// Space, tab, line feed, vertical tab, form feed and carriage return, whatever
-// the locale; a table because the row split asks for every byte of a row.
-inline constexpr std::array<bool, 256> kBlankBytes = [] {
-  std::array<bool, 256> blank{};
-  for (char c : {' ', '\t', '\n', '\v', '\f', '\r'})
-    blank[static_cast<unsigned char>(c)] = true;
-  return blank;
-}();
-
-inline constexpr bool is_blank(char c) {
-  return kBlankBytes[static_cast<unsigned char>(c)];
-}
-inline constexpr bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // Gathers the digits of a decimal number one at a time: the first 24
 // significant digits are kept, later ones only move the decimal exponent.

@@ -1,0 +1,39 @@
+#pragma once
+// The listing as a sequence of blocks: the file, two blocks (the one the run
+// reads and a spare) and, where it pays, the helper that reads ahead into
+// the spare.
+
+#include <cstddef>
+
+#include "listing/reader/block.hpp"
+#include "listing/reader/read_ahead.hpp"
+
+namespace corvel {
+
+struct BlockSource {
+  platform::File file;
+  std::size_t block_size = kBlockSize;
+  const Kernel* kernel = nullptr;
+  bool reading_ahead = false;  // the helper reads ahead for the listing now open
+  int current = 0;
+  Block blocks[2];
+  BlockClasses classes;  // of the block being filled, by whichever side fills it
+  ReadAhead ahead;
+};
+
+// Opens a regular file in `dir` (platform::open_listing_file) to be read in
+// blocks of `block_size` bytes (at most kBlockSize), classified by `kernel`.
+// With `read_ahead`, a helper thread reads the next block meanwhile, where
+// the machine has a processor for it and the listing is long enough to pay.
+bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
+                 std::size_t block_size, const Kernel& kernel, bool read_ahead);
+void close_blocks(BlockSource& source);
+
+// The next block of the file; its size is 0 at the end. The block returned
+// before is no longer the run's once this is called.
+const Block& next_block(BlockSource& source);
+
+// The next block is the file's first again.
+void rewind_blocks(BlockSource& source);
+
+}  // namespace corvel

@@ -1,0 +1,217 @@
+#include <algorithm>
+#include <cstring>
+
+#include "listing/reader/reader_record.hpp"
+
+namespace corvel {
+
+ListingReader& process_reader() {
+  static ListingReader reader;
+  return reader;
+}
+
+bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
+                  const ReadOptions& options) {
+  close_listing(in);
+  const std::size_t block_size = options.block_size > 0 ? options.block_size : kBlockSize;
+  if (!open_blocks(in.source, dir, name, block_size, active_kernel(), options.read_ahead)) {
+    return false;
+  }
+  in.at_start = true;
+  return true;
+}
+
+void close_listing(ListingReader& in) {
+  end_watch(in);
+  close_blocks(in.source);
+  in.block = nullptr;
+  in.pos = in.end = 0;
+  in.at_eof = false;
+  in.at_start = false;
+}
+
+void rewind_listing(ListingReader& in) {
+  end_watch(in);
+  rewind_blocks(in.source);
+  in.pos = in.end = 0;
+  in.at_eof = false;
+  in.at_start = true;
+}
+
+bool at_first_byte(const ListingReader& in) {
+  return in.at_start;
+}
+
+bool has_byte(ListingReader& in) {
+  if (in.pos < in.end) return true;
+  if (in.at_eof || !platform::is_open(in.source.file)) return false;
+  in.at_start = false;
+  const Block& block = next_block(in.source);
+  if (block.size == 0) {
+    in.pos = in.end = 0;
+    in.at_eof = true;
+    return false;
+  }
+  in.block = &block;
+  in.bytes = block.bytes;
+  in.pos = 0;
+  in.end = block.size;
+  in.next_line = 0;
+  ++in.blocks_read;
+  return true;
+}
+
+namespace {
+
+// Length of a read's text: up to its first NUL, when its block has one.
+std::size_t text_length(const char* bytes, std::size_t n, bool may_hold_nul) {
+  if (!may_hold_nul) return n;
+  const void* nul = std::memchr(bytes, kNul, n);
+  return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : n;
+}
+
+void notice(ListingReader& in, const LineView& l) {
+  if (!in.watching) return;
+  if (line_holds(in, l, in.watch.fragment)) in.watch.on_line(in.watch.context, l.text);
+  if (++in.watched_reads == in.watch.limit) in.watching = false;
+}
+
+// The first line feed of the index at or after pos, or the index's count.
+std::size_t next_indexed_line_feed(ListingReader& in) {
+  const LineIndex& index = in.block->lines;
+  std::size_t k = in.next_line;
+  while (k < index.count && index.end[k] < in.pos)
+    ++k;  // other reads moved pos on
+  in.next_line = k;
+  return k;
+}
+
+// Where the read from pos ends in this block: one past its line feed
+// (true), or `limit` (pos + 199, or the block's end) when none comes first
+// (false). The view's kind is known when the read is a whole indexed line.
+bool find_read_end(ListingReader& in, std::size_t limit, std::size_t& end, LineView& view) {
+  view.known = false;
+  view.kind = 0;
+  end = limit;
+  if (!in.block->indexed) {
+    const void* lf = std::memchr(in.bytes + in.pos, kLineFeed, limit - in.pos);
+    if (lf == nullptr) return false;
+    end = static_cast<std::size_t>(static_cast<const char*>(lf) - in.bytes) + 1;
+    return true;
+  }
+  const LineIndex& index = in.block->lines;
+  const std::size_t k = next_indexed_line_feed(in);
+  if (k >= index.count || index.end[k] >= limit) return false;
+  if (!in.block->has_nul && line_start(index, k) == in.pos) {
+    view.known = true;
+    view.kind = index.kind[k];
+  }
+  end = index.end[k] + 1;
+  return true;
+}
+
+}  // namespace
+
+bool read_line(ListingReader& in, Line& into) {
+  std::size_t n = 0;
+  bool may_hold_nul = false;
+  while (n < kLineChars && has_byte(in)) {
+    const char* from = in.bytes + in.pos;
+    const std::size_t room = std::min(kLineChars - n, in.end - in.pos);
+    const void* lf = std::memchr(from, kLineFeed, room);
+    const std::size_t take =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : room;
+    std::memcpy(into.text + n, from, take);
+    may_hold_nul |= in.block->has_nul;
+    n += take;
+    in.pos += take;
+    if (lf) break;
+  }
+  if (n == 0) return false;
+  into.text[n] = '\0';
+  into.size = static_cast<std::uint8_t>(text_length(into.text, n, may_hold_nul));
+  notice(in, LineView{text_of(into)});
+  return true;
+}
+
+bool read_view(ListingReader& in, LineView& view) {
+  if (in.pos < in.end) {
+    const std::size_t left = in.end - in.pos;
+    const std::size_t limit = in.pos + std::min(kLineChars, left);
+    std::size_t end = limit;
+    // The whole read lies in this block when it ends at a line feed or
+    // takes its 199 bytes here; otherwise it runs on into the next block.
+    if (find_read_end(in, limit, end, view) || left >= kLineChars) {
+      const char* text = in.bytes + in.pos;
+      view.text = {text, text_length(text, end - in.pos, in.block->has_nul)};
+      in.pos = end;
+      notice(in, view);
+      return true;
+    }
+  }
+  if (!read_line(in, in.spill)) return false;
+  view = LineView{text_of(in.spill)};
+  return true;
+}
+
+namespace {
+
+// The next read takes all its bytes from the current block.
+bool next_read_in_block(const ListingReader& in) {
+  const std::size_t left = in.end - in.pos;
+  return left >= kLineChars ||
+         (left > 0 && std::memchr(in.bytes + in.pos, kLineFeed, left) != nullptr);
+}
+
+}  // namespace
+
+bool read_second_line(ListingReader& in, LineView& first, LineView& second) {
+  const bool in_spill = first.text.data() == in.spill.text;
+  if (first.text.data() != in.kept.text && (in_spill || !next_read_in_block(in))) {
+    std::memcpy(in.kept.text, first.text.data(), first.text.size());
+    in.kept.text[first.text.size()] = '\0';
+    in.kept.size = static_cast<std::uint8_t>(first.text.size());
+    first.text = text_of(in.kept);
+  }
+  return read_view(in, second);
+}
+
+bool advance_window(ListingReader& in, Line (&window)[kWindowLines]) {
+  for (int n = 0; n + 1 < kWindowLines; ++n) {
+    std::memcpy(window[n].text, window[n + 1].text, window[n + 1].size + 1U);
+    window[n].size = window[n + 1].size;
+  }
+  return read_line(in, window[kWindowLines - 1]);
+}
+
+bool is_numeric_row(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    p = static_cast<const char*>(
+        std::memchr(p, kExponentLetter, static_cast<std::size_t>(end - p)));
+    if (p == nullptr || ++p == end) return false;
+    if (starts_exponent_sign(p[-1], *p)) return true;
+  }
+  return false;
+}
+
+bool holds_rare_capital(const LineView& l) {
+  if (l.known) return (l.kind & kRareCapital) != 0;
+  for (char c : kRareCapitals) {
+    if (std::memchr(l.text.data(), c, l.text.size()) != nullptr) return true;
+  }
+  return false;
+}
+
+void watch_lines(ListingReader& in, const LineWatch& watch) {
+  in.watch = watch;
+  in.watched_reads = 0;
+  in.watching = watch.limit > 0;
+}
+
+void end_watch(ListingReader& in) {
+  in.watching = false;
+}
+
+}  // namespace corvel

@@ -1,0 +1,102 @@
+#pragma once
+// The listing reader: the one input stream of a run and the common rules by
+// which every scan and pass reads it. A scan or pass sees lines, views of
+// lines, tokens and fields; the reader's blocks, line index and threads stay
+// behind this interface (reader_record.hpp).
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "listing/reader/fragments.hpp"
+#include "listing/reader/line.hpp"
+#include "platform/files.hpp"
+
+namespace corvel {
+
+struct ListingReader;
+
+// The process's one reader, in static storage: its blocks are reserved once.
+ListingReader& process_reader();
+
+// How the reader reads; every way gives the same lines. Tests vary them.
+struct ReadOptions {
+  bool read_ahead = true;      // a helper thread reads the next block meanwhile
+  std::size_t block_size = 0;  // bytes per read of the file; 0 for the usual 128 KiB
+};
+
+// Opens `name` in `dir` as raw bytes, only when it is a regular file (see
+// platform::open_listing_file). Closes whatever was open before.
+bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
+                  const ReadOptions& options);
+void close_listing(ListingReader& in);
+
+// Back to the first byte, with the end-of-file state cleared.
+void rewind_listing(ListingReader& in);
+
+// Opened or rewound, and nothing read since.
+bool at_first_byte(const ListingReader& in);
+
+// The next bytes up to and including the next line feed, or 199 bytes,
+// whichever comes first, copied into `into`. False at end of file, with
+// `into` untouched.
+bool read_line(ListingReader& in, Line& into);
+
+// The same read in place: `view` is valid until the next read.
+bool read_view(ListingReader& in, LineView& view);
+
+// The second line of a row pair: reads into `second` and keeps `first` (the
+// view read just before) valid until the read after this one, copying its
+// text where this read would move the block under it.
+bool read_second_line(ListingReader& in, LineView& first, LineView& second);
+
+// L1 into L0, L2 into L1, L3 into L2, then a read into L3. At end of file
+// the shift has happened and L3 keeps its text.
+bool advance_window(ListingReader& in, Line (&window)[kWindowLines]);
+
+// The fragment is in the line. Most lines of a listing that cannot hold it
+// are told apart without a search: by their known kind, or because the
+// reader has looked ahead for the fragment's rare byte (fragment_search.cpp).
+bool search_line(ListingReader& in, const LineView& line, const Fragment& fragment);
+inline bool line_holds(ListingReader& in, const LineView& line, const Fragment& fragment) {
+  if (line.known) {
+    return ((line.kind & kRareCapital) != 0 || !fragment.rare_capital) &&
+           contains(line.text, fragment);
+  }
+  return search_line(in, line, fragment);
+}
+
+// Row tests on a view: known kinds answer at once, others read the text.
+bool is_numeric_row(std::string_view text);  // contains "E-" or "E+"
+inline bool is_numeric_row(const LineView& l) {
+  return l.known ? (l.kind & kExponentSign) != 0 : is_numeric_row(l.text);
+}
+bool holds_rare_capital(const LineView& l);
+
+// A watch over every line the reader reads from now on, up to `limit`
+// reads: each that holds `fragment` goes to on_line(context, text), its text
+// valid during the call. One watch at a time; it ends at its limit, when
+// the listing is closed or rewound, or by end_watch.
+struct LineWatch {
+  Fragment fragment;
+  std::int32_t limit;
+  void (*on_line)(void* context, std::string_view text);
+  void* context;
+};
+void watch_lines(ListingReader& in, const LineWatch& watch);
+void end_watch(ListingReader& in);
+
+// Node rows: fields read straight from the byte stream, skipping blanks
+// (line ends included) before each, until one does not convert. The byte a
+// field stopped at stays unread; a sign, point or exponent letter before it
+// stays consumed. Returns the number of fields converted, or kFieldsEof when
+// the stream ends before the first one.
+enum class FieldKind : std::uint8_t { kInteger, kReal };
+union FieldValue {
+  std::int32_t integer;
+  double real;
+};
+inline constexpr int kFieldsEof = -1;
+int read_fields(ListingReader& in, const FieldKind* kinds, int count, FieldValue* values);
+
+}  // namespace corvel

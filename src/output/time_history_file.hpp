@@ -1,0 +1,25 @@
+#pragma once
+// One time history file: "<id>_stressTH.dat", one row per time value, each
+// " %12.4e %12.4e \n" with its line end written as CR LF.
+
+#include <cstdint>
+
+#include "output/number_field.hpp"
+#include "output/output_file.hpp"
+#include "run/capacities.hpp"
+
+namespace corvel {
+
+// "%ld_stressTH.dat" into `name` (kOutputNameSize bytes).
+void format_output_name(char* name, std::int32_t id);
+
+enum class FileOutcome : std::uint8_t { kWritten, kNotOpened, kNotWritten };
+
+// Writes the file named `name` in `dir`: row k pairs time_fields[k] (the
+// formatted time, kNumberFieldWidth bytes) with stresses[k], for k below
+// `rows`. Uses `out` as its stream.
+FileOutcome write_history_file(platform::Directory dir, const char* name,
+                               const char (*time_fields)[kNumberFieldWidth], const float* stresses,
+                               std::int32_t rows, OutputFile& out);
+
+}  // namespace corvel

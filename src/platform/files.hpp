@@ -1,0 +1,74 @@
+#pragma once
+// The operating system as corvel uses it: one listing opened as a regular
+// file, read as raw bytes and rewound; time history files created, written
+// and closed; the directory a run works in; the processors free for helper
+// threads; a console that passes bytes unchanged. Every OS call of the
+// product sits behind these functions: files_posix.cpp implements them for
+// Linux and other POSIX systems.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace corvel::platform {
+
+// An open file: the OS's own handle, or none.
+struct File {
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t handle = kNone;
+};
+
+inline bool is_open(File f) {
+  return f.handle != File::kNone;
+}
+
+// Where a run finds its listing and creates its files. POSIX names it by an
+// open descriptor (which outlives a rename or removal of its path), other
+// systems by its path; `path` is not owned.
+struct Directory {
+  std::intptr_t handle;
+  const char* path;
+};
+
+// The process's current directory.
+Directory current_directory();
+
+// The directory at `path`, for a run in it (tests, fuzzers); false when it
+// cannot be opened. Close it with close_directory.
+bool open_directory(const char* path, Directory& out);
+void close_directory(Directory& dir);
+
+// Opens `name` in `dir` for reading as raw bytes, only when it is a regular
+// file: a directory, pipe or device is refused, since a run must be able to
+// rewind and a pipe or device could block or never end. The open itself
+// never waits (on a FIFO, say). `size` is the file's size in bytes.
+bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t& size);
+
+// Reads up to `capacity` bytes at the file's offset into `into`. Returns
+// the bytes read: 0 at end of file or on a read error, which a reader
+// treats alike. An interrupted read is retried.
+std::size_t read_some(File f, char* into, std::size_t capacity);
+
+// Moves the file's offset back to its first byte.
+void rewind_file(File f);
+
+// Creates `name` in `dir` for writing, replacing any file of that name.
+// Bytes are written as given, with no line-end translation.
+bool create_output_file(Directory dir, const char* name, File& out);
+
+// Writes all `n` bytes; false when any of them could not be written (the
+// device is full, say). An interrupted write is retried.
+bool write_all(File f, const char* bytes, std::size_t n);
+
+// Closes the file (no-op when none is open); false when the close reports
+// an error, which for an output file means it may not be whole.
+bool close_file(File& f);
+
+// The processors this process may run on, at least 1.
+unsigned processors_available();
+
+// Makes a console stream pass bytes unchanged, so that the console shows,
+// and a redirection stores, the same bytes on every system.
+void use_binary_mode(std::FILE* stream);
+
+}  // namespace corvel::platform

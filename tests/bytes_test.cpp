@@ -1,0 +1,147 @@
+// The byte kernels against the definitions of each byte class, and the line
+// index built from their classes.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bytes/kernel.hpp"
+#include "listing/reader/block.hpp"
+
+namespace corvel {
+namespace {
+
+// Bytes that some class holds, and bytes near them, far more often than
+// chance would give them.
+std::string random_bytes(std::mt19937& rng, std::size_t n) {
+  static const std::string interesting =
+      std::string("\n\0 \t\r\v\f\x08\x0e\x80\xff\x89\x8a\x8d\xa0", 15) + "MSFEe+-.0123456789AXD";
+  std::string s(n, ' ');
+  for (char& c : s) {
+    c = rng() % 4 == 0 ? static_cast<char>(rng() % 256) : interesting[rng() % interesting.size()];
+  }
+  return s;
+}
+
+// Each class of one step, byte by byte from the definitions, the byte after
+// the data counting as none of the signs.
+ByteClasses defined_classes(const std::string& bytes, std::size_t step) {
+  ByteClasses b{};
+  for (std::size_t i = 0; i < kStepBytes && step * kStepBytes + i < bytes.size(); ++i) {
+    const std::size_t at = step * kStepBytes + i;
+    const char next = at + 1 < bytes.size() ? bytes[at + 1] : '\0';
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (bytes[at] == kLineFeed) b.line_feed |= bit;
+    if (bytes[at] == kNul) b.nul |= bit;
+    if (is_blank(bytes[at])) b.blank |= bit;
+    if (is_rare_capital(bytes[at])) b.rare |= bit;
+    if (starts_exponent_sign(bytes[at], next)) b.numeric |= bit;
+  }
+  return b;
+}
+
+std::uint64_t bits_in_data(std::size_t n, std::size_t step) {
+  const std::size_t left = n - step * kStepBytes;
+  return left >= kStepBytes ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+}
+
+TEST(ByteClasses, TheDefinitions) {
+  for (int c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    EXPECT_EQ(is_blank(byte), blank) << c;
+    EXPECT_EQ(is_rare_capital(byte), c == 'M' || c == 'S' || c == 'F') << c;
+    EXPECT_EQ(starts_exponent_sign(byte, '-'), c == 'E') << c;
+    EXPECT_EQ(starts_exponent_sign('E', byte), c == '-' || c == '+') << c;
+  }
+}
+
+// Every available kernel, over texts of every length up to a few steps, the
+// data followed by readable slack as in a block and a Line.
+TEST(ByteClasses, EveryKernelGivesTheDefinedBits) {
+  std::mt19937 rng(7);
+  for (KernelId id : kAllKernels) {
+    if (!kernel_available(id)) continue;
+    const Kernel& k = kernel(id);
+    SCOPED_TRACE(k.name);
+    for (int round = 0; round < 3000; ++round) {
+      const std::size_t n = rng() % (kTextBytes + 1);
+      const std::string storage = random_bytes(rng, n + kReadSlack);
+      const std::string data = storage.substr(0, n);
+
+      TextBlanks blanks;
+      k.blanks(storage.data(), n, blanks);
+      for (std::size_t step = 0; step < class_steps(n); ++step) {
+        ASSERT_EQ(blanks.word[step] & bits_in_data(n, step),
+                  defined_classes(data, step).blank & bits_in_data(n, step))
+            << "length " << n;
+      }
+      if (k.classify == nullptr) continue;
+      std::vector<ByteClasses> got(class_steps(n) + 1);
+      const bool nul = k.classify(storage.data(), n, got.data());
+      ASSERT_EQ(nul, data.find('\0') != std::string::npos);
+      for (std::size_t step = 0; step < class_steps(n); ++step) {
+        const std::uint64_t in_data = bits_in_data(n, step);
+        const ByteClasses want = defined_classes(data, step);
+        ASSERT_EQ(got[step].line_feed & in_data, want.line_feed) << "length " << n;
+        ASSERT_EQ(got[step].nul & in_data, want.nul);
+        ASSERT_EQ(got[step].blank & in_data, want.blank);
+        ASSERT_EQ(got[step].rare & in_data, want.rare);
+        // The last byte's sign bit looks past the data, at the slack.
+        const std::uint64_t but_last = step + 1 == class_steps(n) ? in_data >> 1 : in_data;
+        ASSERT_EQ(got[step].numeric & but_last, want.numeric & but_last);
+      }
+    }
+  }
+}
+
+TEST(ByteClasses, TheDispatchPicksAnAvailableKernelAndTestsCanForceAny) {
+  const KernelId best = active_kernel().id;
+  EXPECT_TRUE(kernel_available(best));
+  EXPECT_NE(best, KernelId::kReference);  // the definition, never the choice
+  for (KernelId id : kAllKernels) {
+    if (!kernel_available(id)) continue;
+    use_kernel(id);
+    EXPECT_EQ(active_kernel().id, id);
+  }
+  use_best_kernel();
+  EXPECT_EQ(active_kernel().id, best);
+}
+
+TEST(LineIndex, HoldsEachLineFeedAndWhatItsLineHolds) {
+  std::mt19937 rng(5);
+  static LineIndex index;
+  for (KernelId id : kAllKernels) {
+    if (!kernel_available(id) || kernel(id).classify == nullptr) continue;
+    SCOPED_TRACE(kernel(id).name);
+    for (int round = 0; round < 200; ++round) {
+      const std::size_t n = rng() % 2000;
+      const std::string storage = random_bytes(rng, n + kReadSlack);
+      const std::string_view data = std::string_view(storage).substr(0, n);
+      std::vector<ByteClasses> classes(class_steps(n) + 1);
+      kernel(id).classify(storage.data(), n, classes.data());
+      index_lines(classes.data(), n, index);
+      std::size_t k = 0;
+      for (std::size_t at = 0, start = 0; at < n; ++at) {
+        if (data[at] != '\n') continue;
+        ASSERT_LT(k, index.count);
+        ASSERT_EQ(index.end[k], at);
+        ASSERT_EQ(line_start(index, k), start);
+        const std::string_view line = data.substr(start, at + 1 - start);
+        const bool rare = line.find_first_of("MSF") != std::string_view::npos;
+        const bool numeric =
+            line.find("E-") != std::string_view::npos || line.find("E+") != std::string_view::npos;
+        ASSERT_EQ((index.kind[k] & kRareCapital) != 0, rare) << "line feed at " << at;
+        ASSERT_EQ((index.kind[k] & kExponentSign) != 0, numeric) << "line feed at " << at;
+        ++k;
+        start = at + 1;
+      }
+      ASSERT_EQ(index.count, k);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvel

@@ -1,0 +1,255 @@
+#include "reference_model.hpp"
+
+#include <algorithm>
+
+#include "listing/reader/conversions.hpp"
+
+namespace corvel::test {
+
+namespace {
+
+bool blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool digit(int c) {
+  return c >= '0' && c <= '9';
+}
+bool has(const std::string& line, std::string_view fragment) {
+  return line.find(fragment) != std::string::npos;
+}
+bool numeric(const std::string& line) {
+  return has(line, "E-") || has(line, "E+");
+}
+
+}  // namespace
+
+bool PlainListing::read_line(std::string& line) {
+  if (at_end()) return false;
+  std::string read;
+  while (read.size() < 199 && !at_end()) {
+    const char c = bytes_[pos_++];
+    read += c;
+    if (c == '\n') break;
+  }
+  line = read.substr(0, read.find('\0'));
+  return true;
+}
+
+bool PlainListing::skip_blanks() {
+  while (peek() >= 0 && blank(static_cast<char>(peek())))
+    ++pos_;
+  return peek() >= 0;
+}
+
+bool PlainListing::take_sign() {
+  if (peek() == '+' || peek() == '-') return bytes_[pos_++] == '-';
+  return false;
+}
+
+bool PlainListing::integer_field(std::int32_t& value) {
+  const bool negative = take_sign();
+  if (!digit(peek())) return false;
+  std::uint32_t magnitude = 0;
+  while (digit(peek()))
+    magnitude = magnitude * 10U + static_cast<std::uint32_t>(bytes_[pos_++] - '0');
+  value = static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
+  return true;
+}
+
+bool PlainListing::real_field() {
+  take_sign();
+  bool any = false;
+  while (digit(peek())) {
+    ++pos_;
+    any = true;
+  }
+  if (peek() == '.') {
+    ++pos_;
+    while (digit(peek())) {
+      ++pos_;
+      any = true;
+    }
+  }
+  if (!any) return false;
+  if (peek() == 'E' || peek() == 'e') {
+    ++pos_;
+    take_sign();
+    while (digit(peek()))
+      ++pos_;
+  }
+  return true;
+}
+
+int PlainListing::read_node_row(std::int32_t& id) {
+  for (int field = 0; field < 8; ++field) {
+    if (!skip_blanks()) return field == 0 ? -1 : field;
+    std::int32_t ignored = 0;
+    const bool converted = field == 0   ? integer_field(id)
+                           : field == 1 ? integer_field(ignored)
+                                        : real_field();
+    if (!converted) return field;
+  }
+  return 8;
+}
+
+std::vector<std::string> plain_tokens(std::string_view text, std::size_t count) {
+  std::vector<std::string> tokens;
+  std::size_t at = 0;
+  while (tokens.size() < count) {
+    while (at < text.size() && blank(text[at]))
+      ++at;
+    if (at == text.size()) break;
+    std::string token;
+    for (; at < text.size() && !blank(text[at]); ++at) {
+      if (token.size() < 19) token += text[at];
+    }
+    tokens.push_back(token);
+  }
+  return tokens;
+}
+
+namespace {
+
+struct Model {
+  explicit Model(std::string_view listing) : in(listing) {}
+
+  PlainListing in;
+  ModelRun out;
+  std::string window[4];
+  std::string slots[10];
+
+  void split(const std::string& line, std::size_t count) {
+    const std::vector<std::string> tokens = plain_tokens(line, count);
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+      slots[i + 1] = tokens[i];
+  }
+
+  bool advance_window() {
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = window[3];
+    return in.read_line(window[3]);
+  }
+
+  bool find_table(std::string_view header) {
+    for (out.counter = 0; out.counter < 5000000; ++out.counter) {
+      if (!advance_window()) return false;
+      if (has(window[3], header)) {
+        out.console += "\n " + window[3] + " \n";
+        split(window[1], 8);
+        for (int i = 0; i < 3; ++i)
+          in.read_line(window[0]);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void node_table_scan() {
+    out.console += "\n\n nodes \n";
+    if (!find_table("A C C E L")) return;
+    int nodes = 0;
+    std::int32_t id = 0;
+    while (in.read_node_row(id) >= 1) {
+      out.console += "\n " + std::to_string(id);
+      ++nodes;
+    }
+    out.console += "\n\n " + std::to_string(nodes) + " nodes detected \n\n";
+  }
+
+  void element_list_scan() {
+    out.console += "\n\n elements \n";
+    if (!find_table("S T R E S S E S   I N   B A R   E L E M E N T S")) return;
+    int appended = 0;
+    while (in.read_line(window[0])) {
+      if (has(window[0], "VON MISES STRESS") || has(window[0], "MAXIMUM")) break;
+      if (!numeric(window[0])) continue;
+      if (!in.read_line(window[1])) break;
+      if (!numeric(window[1])) continue;
+      split(window[0], 9);
+      if (out.elements.size() >= 100) continue;
+      const std::int32_t id = to_integer(slots[1]);
+      out.console += " " + std::to_string(id) + " \n";
+      out.elements.push_back(id);
+      ++appended;
+    }
+    out.console += "\n\n " + std::to_string(appended) + " elements detected \n\n";
+    in.rewind();
+  }
+
+  void time_step_pass() {
+    std::string line;
+    for (out.counter = 0; out.counter < 2000000; ++out.counter) {
+      if (!in.read_line(line)) break;
+      if (!has(line, "TIME STEP =")) continue;
+      split(line, 9);
+      const double time = to_real(slots[7]);
+      const double last = out.times.empty() ? -999.0 : out.times.back();
+      if (time > last && out.times.size() < 199999) out.times.push_back(time);
+    }
+    in.rewind();
+  }
+
+  void store(std::size_t e, std::size_t column, float value) {
+    if (column >= 200000) return;
+    std::vector<float>& row = out.stresses[e];
+    if (row.size() <= column) row.resize(column + 1, 0.0F);
+    row[column] = value;
+  }
+
+  void table(std::size_t& column) {
+    std::string& first = window[0];
+    std::string& second = window[1];
+    while (in.read_line(first)) {
+      if (has(first, "MAXIMUM")) return;
+      if (!numeric(first)) continue;
+      if (has(first, "S") || has(first, "F")) continue;
+      if (!in.read_line(second)) return;
+      if (!numeric(second)) continue;
+      split(first, 9);
+      const std::int32_t id = to_integer(slots[1]);
+      const float value = to_single(to_real(slots[8]));
+      for (std::size_t e = 0; e < out.elements.size(); ++e) {
+        if (out.elements[e] != id) continue;
+        store(e, column, value);
+        if (e + 1 == out.elements.size()) ++column;
+      }
+    }
+  }
+
+  void stress_sample_pass() {
+    out.stresses.assign(out.elements.size(), {});
+    const std::string_view header = "S T R E S S E S   I N   B A R   E L E M E N T S";
+    for (out.counter = 0; out.counter < 2000000; ++out.counter) {
+      // At end of file the last line stays and is tested again until the
+      // count runs out; it cannot hold the header, so the count jumps there.
+      if (!in.read_line(window[0])) out.counter = 2000000 - 1;
+      if (!has(window[0], header)) continue;
+      out.console += "\n bar stress \n";
+      std::size_t column = 0;
+      for (out.counter = 0; out.counter < 5000000; ++out.counter) {
+        if (!in.read_line(window[0])) break;
+        if (has(window[0], header)) table(column);
+      }
+      return;
+    }
+  }
+};
+
+}  // namespace
+
+ModelRun model_run(std::string_view listing) {
+  Model m(listing);
+  m.out.console = "\n Select excitation axis \n  1=X  2=Y  3=Z \n";
+  m.node_table_scan();
+  m.out.console += "\n What is the reference node? \n";
+  m.element_list_scan();
+  m.out.console += "\n ref 1 \n";
+  m.time_step_pass();
+  m.stress_sample_pass();
+  m.out.console += "\n\n ref 2    i=" + std::to_string(m.out.counter) + " \n";
+  m.out.slots.assign(m.slots + 1, m.slots + 10);
+  return m.out;
+}
+
+}  // namespace corvel::test
