@@ -1,6 +1,7 @@
 // corvel_bench: times whole corvel runs on generated listings beside one
 // grep pass over the same file, and reports wall time, throughput, peak
-// resident memory, the ratio to grep and the cost per line read.
+// resident memory, the ratio to grep and the cost per line read; and the
+// portable build (no intrinsics, no builtins) timed beside them.
 //   corvel_bench [--runs N] [--cache DIR] [--skip-large]
 
 #include <fcntl.h>
@@ -94,21 +95,28 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
   std::fclose(a);
 
   const std::vector<std::string> corvel = {CORVEL_BINARY};
+  const std::vector<std::string> portable = {CORVEL_PORTABLE_BINARY};
   const std::vector<std::string> grep = {"grep", "-c", "-F", "TIME STEP =", listing};
   run(grep, "", scratch);  // warm the page cache
-  std::vector<double> corvel_s, grep_s, ratio;
-  long peak = 0;
+  std::vector<double> corvel_s, portable_s, grep_s, ratio, portable_ratio;
+  long peak = 0, portable_peak = 0;
+  // Every run writes its 100 files into an empty directory: replacing
+  // existing files on ext4 adds a flush per file that is the file system's
+  // cost, not the tool's (about 35 ms here; see the README).
+  const std::string clear = "rm -f '" + scratch + "'/*_stressTH.dat";
   for (int i = 0; i < runs; ++i) {
-    // Every run writes its 100 files into an empty directory: replacing
-    // existing files on ext4 adds a flush per file that is the file system's
-    // cost, not the tool's (about 35 ms here; see the README).
-    std::system(("rm -f '" + scratch + "'/*_stressTH.dat").c_str());
+    std::system(clear.c_str());
     const Sample g = run(grep, "", scratch);
     const Sample c = run(corvel, answers, scratch);
+    std::system(clear.c_str());
+    const Sample p = run(portable, answers, scratch);
     grep_s.push_back(g.seconds);
     corvel_s.push_back(c.seconds);
+    portable_s.push_back(p.seconds);
     ratio.push_back(c.seconds / g.seconds);
+    portable_ratio.push_back(p.seconds / c.seconds);
     peak = std::max(peak, c.peak_kib);
+    portable_peak = std::max(portable_peak, p.peak_kib);
   }
   // The time step pass takes at most 2000000 reads, the sample pass the
   // whole file; one read of the file serves both.
@@ -124,13 +132,18 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
   std::printf("  peak RSS        %10.1f MB\n", static_cast<double>(peak) / 1024.0);
   std::printf("  grep -c -F      %10.3f s (median)\n", median(grep_s));
   std::printf("  ratio to grep   %10.2f (median of per-run ratios; target <= 4)\n", median(ratio));
+  std::printf("  portable build  %10.3f s (median), peak RSS %.1f MB\n", median(portable_s),
+              static_cast<double>(portable_peak) / 1024.0);
+  std::printf(
+      "  portable ratio  %10.2f (to the usual build, median of per-run ratios; target <= 2)\n",
+      median(portable_ratio));
   std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
+  int runs = 7;
   bool large = true;
   const char* home = std::getenv("HOME");
   std::string cache = std::getenv("XDG_CACHE_HOME") ? std::string(std::getenv("XDG_CACHE_HOME"))

@@ -110,35 +110,43 @@ TEST(ByteClasses, TheDispatchPicksAnAvailableKernelAndTestsCanForceAny) {
   EXPECT_EQ(active_kernel().id, best);
 }
 
+// Each line feed of `data` and what its line holds, from the text alone.
+void expect_index_of(std::string_view data, const LineIndex& index) {
+  std::size_t k = 0;
+  for (std::size_t at = 0, start = 0; at < data.size(); ++at) {
+    if (data[at] != '\n') continue;
+    ASSERT_LT(k, index.count);
+    ASSERT_EQ(index.end[k], at);
+    ASSERT_EQ(line_start(index, k), start);
+    const std::string_view line = data.substr(start, at + 1 - start);
+    const bool rare = line.find_first_of("MSF") != std::string_view::npos;
+    const bool numeric =
+        line.find("E-") != std::string_view::npos || line.find("E+") != std::string_view::npos;
+    ASSERT_EQ((index.kind[k] & kRareCapital) != 0, rare) << "line feed at " << at;
+    ASSERT_EQ((index.kind[k] & kExponentSign) != 0, numeric) << "line feed at " << at;
+    ++k;
+    start = at + 1;
+  }
+  ASSERT_EQ(index.count, k);
+}
+
+// Both ways of indexing a block: from each kernel's classes, and by search.
 TEST(LineIndex, HoldsEachLineFeedAndWhatItsLineHolds) {
   std::mt19937 rng(5);
   static LineIndex index;
-  for (KernelId id : kAllKernels) {
-    if (!kernel_available(id) || kernel(id).classify == nullptr) continue;
-    SCOPED_TRACE(kernel(id).name);
-    for (int round = 0; round < 200; ++round) {
-      const std::size_t n = rng() % 2000;
-      const std::string storage = random_bytes(rng, n + kReadSlack);
-      const std::string_view data = std::string_view(storage).substr(0, n);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t n = rng() % 2000;
+    const std::string storage = random_bytes(rng, n + kReadSlack);
+    const std::string_view data = std::string_view(storage).substr(0, n);
+    index_lines_by_search(storage.data(), n, index);
+    expect_index_of(data, index);
+    for (KernelId id : kAllKernels) {
+      if (!kernel_available(id) || kernel(id).classify == nullptr) continue;
+      SCOPED_TRACE(kernel(id).name);
       std::vector<ByteClasses> classes(class_steps(n) + 1);
       kernel(id).classify(storage.data(), n, classes.data());
       index_lines(classes.data(), n, index);
-      std::size_t k = 0;
-      for (std::size_t at = 0, start = 0; at < n; ++at) {
-        if (data[at] != '\n') continue;
-        ASSERT_LT(k, index.count);
-        ASSERT_EQ(index.end[k], at);
-        ASSERT_EQ(line_start(index, k), start);
-        const std::string_view line = data.substr(start, at + 1 - start);
-        const bool rare = line.find_first_of("MSF") != std::string_view::npos;
-        const bool numeric =
-            line.find("E-") != std::string_view::npos || line.find("E+") != std::string_view::npos;
-        ASSERT_EQ((index.kind[k] & kRareCapital) != 0, rare) << "line feed at " << at;
-        ASSERT_EQ((index.kind[k] & kExponentSign) != 0, numeric) << "line feed at " << at;
-        ++k;
-        start = at + 1;
-      }
-      ASSERT_EQ(index.count, k);
+      expect_index_of(data, index);
     }
   }
 }

@@ -30,8 +30,8 @@ struct Kernel {
   KernelId id;
   const char* name;
   // Whole blocks of the listing, for their line index. Null where
-  // classifying every byte costs more than it saves: the reader then finds
-  // line ends with memchr and the row tests read each line's own text.
+  // classifying every byte costs more than the index saves: the reader then
+  // searches the block for what its index needs.
   ClassifyBytes classify;
   FindBlanks blanks;  // a row to split
 };

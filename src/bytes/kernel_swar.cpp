@@ -1,7 +1,8 @@
 // The SWAR kernel: eight bytes at a time in one 64-bit integer, for any
 // compiler and processor. It finds a row's blanks for the split; classifying
 // whole blocks this way costs more than the line index saves, so a run with
-// this kernel finds line ends with memchr instead (kernel.hpp).
+// this kernel has its blocks searched for what their index needs instead
+// (listing/reader/block.hpp).
 
 #include <bit>
 #include <cstring>

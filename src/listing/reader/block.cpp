@@ -8,13 +8,12 @@ namespace corvel {
 void fill_block(platform::File file, std::size_t capacity, const Kernel& kernel,
                 BlockClasses& classes, Block& block) {
   block.size = platform::read_some(file, block.bytes, capacity);  // never into the slack
-  block.indexed = kernel.classify != nullptr;
-  if (block.indexed) {
+  if (kernel.classify != nullptr) {
     block.has_nul = block.size > 0 && kernel.classify(block.bytes, block.size, classes.step);
     index_lines(classes.step, block.size, block.lines);
   } else {
     block.has_nul = std::memchr(block.bytes, kNul, block.size) != nullptr;
-    block.lines.count = 0;
+    index_lines_by_search(block.bytes, block.size, block.lines);
   }
 }
 
@@ -43,6 +42,45 @@ void index_lines(const ByteClasses* classes, std::size_t size, LineIndex& out) {
                                       ((c.numeric & from) ? kExponentSign : 0));
   }
   out.count = count;
+}
+
+void index_lines_by_search(const char* bytes, std::size_t size, LineIndex& out) {
+  const char* const end = bytes + size;
+  std::size_t count = 0;
+  for (const char* p = bytes; (p = static_cast<const char*>(
+                                   std::memchr(p, kLineFeed, static_cast<std::size_t>(end - p))));
+       ++p) {
+    out.end[count] = static_cast<std::uint32_t>(p - bytes);
+    out.kind[count++] = 0;
+  }
+  out.count = count;
+  // Each rare capital marks the line it lies in; they are few, and lie in
+  // the lines in order.
+  for (char capital : kRareCapitals) {
+    std::size_t k = 0;
+    for (const char* p = bytes; k < count && (p = static_cast<const char*>(std::memchr(
+                                                  p, capital, static_cast<std::size_t>(end - p))));
+         ++p) {
+      const auto at = static_cast<std::size_t>(p - bytes);
+      while (k < count && out.end[k] < at)
+        ++k;
+      if (k < count) out.kind[k] |= kRareCapital;
+    }
+  }
+  // An exponent sign is searched line by line: a numeric row has one in its
+  // first number.
+  for (std::size_t k = 0; k < count; ++k) {
+    const char* p = bytes + line_start(out, k);
+    const char* const line_feed = bytes + out.end[k];
+    while ((p = static_cast<const char*>(
+                std::memchr(p, kExponentLetter, static_cast<std::size_t>(line_feed - p))))) {
+      if (starts_exponent_sign(p[0], p[1])) {
+        out.kind[k] |= kExponentSign;
+        break;
+      }
+      ++p;
+    }
+  }
 }
 
 }  // namespace corvel

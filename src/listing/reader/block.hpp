@@ -29,7 +29,6 @@ struct Block {
   LineIndex lines;
   std::size_t size;
   bool has_nul;
-  bool indexed;  // `lines` holds every line feed of the block
 };
 
 // The classes of a whole block, made only to index its lines. Kept apart
@@ -39,13 +38,17 @@ struct BlockClasses {
 };
 
 // Reads the next `capacity` (at most kBlockSize) bytes of the file into the
-// block and, when the kernel classifies blocks, indexes its lines. A size
-// of 0 is the end of the file, or a read error, which a reader treats alike.
+// block and indexes its lines. A size of 0 is the end of the file, or a read
+// error, which a reader treats alike.
 void fill_block(platform::File file, std::size_t capacity, const Kernel& kernel,
                 BlockClasses& classes, Block& block);
 
-// Indexes the line feeds among the first `size` bytes of classified bytes.
+// Two ways to the same index of the first `size` bytes of a block: from the
+// block's byte classes, where the kernel classifies whole blocks, and by
+// searching the bytes with memchr (the C library's own vector code), where
+// it does not.
 void index_lines(const ByteClasses* classes, std::size_t size, LineIndex& out);
+void index_lines_by_search(const char* bytes, std::size_t size, LineIndex& out);
 
 // Offset where the bytes that end at line feed k start.
 inline std::size_t line_start(const LineIndex& index, std::size_t k) {

@@ -93,12 +93,6 @@ bool find_read_end(ListingReader& in, std::size_t limit, std::size_t& end, LineV
   view.known = false;
   view.kind = 0;
   end = limit;
-  if (!in.block->indexed) {
-    const void* lf = std::memchr(in.bytes + in.pos, kLineFeed, limit - in.pos);
-    if (lf == nullptr) return false;
-    end = static_cast<std::size_t>(static_cast<const char*>(lf) - in.bytes) + 1;
-    return true;
-  }
   const LineIndex& index = in.block->lines;
   const std::size_t k = next_indexed_line_feed(in);
   if (k >= index.count || index.end[k] >= limit) return false;
@@ -156,11 +150,11 @@ bool read_view(ListingReader& in, LineView& view) {
 
 namespace {
 
-// The next read takes all its bytes from the current block.
+// The next read takes all its bytes from the current block: 199 bytes are
+// left, or a line feed among them.
 bool next_read_in_block(const ListingReader& in) {
-  const std::size_t left = in.end - in.pos;
-  return left >= kLineChars ||
-         (left > 0 && std::memchr(in.bytes + in.pos, kLineFeed, left) != nullptr);
+  const LineIndex& index = in.block->lines;
+  return in.end - in.pos >= kLineChars || (index.count > 0 && index.end[index.count - 1] >= in.pos);
 }
 
 }  // namespace

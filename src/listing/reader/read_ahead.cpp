@@ -1,5 +1,6 @@
 #include "listing/reader/read_ahead.hpp"
 
+#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -10,16 +11,26 @@ namespace corvel {
 
 namespace {
 
-// Each side spins a while before it sleeps: a block takes the run tens of
-// microseconds, so the other side is usually back by then, and no wake-up
-// costs a system call.
-constexpr int kSpins = 4000;  // tens of microseconds of pauses
+// Each side spins a while before it sleeps: a block takes the run about a
+// hundred microseconds, so the other side is usually back by then, and no
+// wake-up costs a system call. The spin is timed, not counted: a pause
+// lasts from a few cycles to over a hundred, by processor.
+constexpr auto kSpinFor = std::chrono::microseconds(300);
+constexpr int kPausesPerLook = 32;
+
+bool spin_until(const std::atomic<int>& spare, int want) {
+  const auto until = std::chrono::steady_clock::now() + kSpinFor;
+  do {
+    for (int i = 0; i < kPausesPerLook; ++i) {
+      if (spare.load(std::memory_order_acquire) == want) return true;
+      cpu_relax();
+    }
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
 
 void wait_until(std::atomic<int>& spare, int want, std::atomic<bool>& asleep) {
-  for (int i = 0; i < kSpins; ++i) {
-    if (spare.load(std::memory_order_acquire) == want) return;
-    cpu_relax();
-  }
+  if (spin_until(spare, want)) return;
   for (;;) {
     // Either the other side sees `asleep` and wakes this one, or this one
     // sees its store before sleeping.
