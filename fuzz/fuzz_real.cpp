@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing/reader/conversions.hpp"
+#include "reader/conversions.hpp"
 
 namespace {
 

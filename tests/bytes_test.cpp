@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bytes/kernel.hpp"
-#include "listing/reader/block.hpp"
+#include "reader/block.hpp"
 
 namespace corvel {
 namespace {

@@ -1,6 +1,6 @@
 // The console dialog: the "%s" and "%d" reads and the run's answers to them.
 
-#include "run/console.hpp"
+#include "state/console.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "listing/reader/conversions.hpp"
+#include "reader/conversions.hpp"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "listing/reader/listing_reader.hpp"
 #include "platform/files.hpp"
-#include "run/extraction_state.hpp"
+#include "reader/listing_reader.hpp"
+#include "state/extraction_state.hpp"
 
 namespace corvel::test {
 

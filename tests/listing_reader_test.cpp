@@ -1,4 +1,4 @@
-#include "listing/reader/listing_reader.hpp"
+#include "reader/listing_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "bytes/kernel.hpp"
 #include "harness.hpp"
-#include "listing/reader/token_split.hpp"
 #include "random_listing.hpp"
+#include "reader/token_split.hpp"
 #include "reference_model.hpp"
 
 namespace corvel {

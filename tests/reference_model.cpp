@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "listing/reader/conversions.hpp"
+#include "reader/conversions.hpp"
 
 namespace corvel::test {
 

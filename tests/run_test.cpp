@@ -4,8 +4,8 @@
 
 #include "expected_console.hpp"
 #include "harness.hpp"
-#include "listing/reader/block.hpp"
 #include "listing_builder.hpp"
+#include "reader/block.hpp"
 
 namespace corvel::test {
 namespace {

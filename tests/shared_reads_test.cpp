@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
-#include "listing/reader/block.hpp"
 #include "listing_builder.hpp"
+#include "reader/block.hpp"
 
 namespace corvel::test {
 namespace {

@@ -2,7 +2,7 @@
 // compiler and processor. It finds a row's blanks for the split; classifying
 // whole blocks this way costs more than the line index saves, so a run with
 // this kernel has its blocks searched for what their index needs instead
-// (listing/reader/block.hpp).
+// (reader/block.hpp).
 
 #include <bit>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "run/capacities.hpp"
+#include "state/capacities.hpp"
 
 namespace corvel {
 

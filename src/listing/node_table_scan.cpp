@@ -1,7 +1,7 @@
 #include "listing/model_table.hpp"
 #include "listing/passes.hpp"
-#include "listing/reader/listing_reader.hpp"
-#include "run/console.hpp"
+#include "reader/listing_reader.hpp"
+#include "state/console.hpp"
 
 namespace corvel {
 

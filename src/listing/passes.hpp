@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include "run/extraction_state.hpp"
+#include "state/extraction_state.hpp"
 
 namespace corvel {
 

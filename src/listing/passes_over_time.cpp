@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "listing/passes.hpp"
-#include "listing/reader/conversions.hpp"
-#include "listing/reader/listing_reader.hpp"
+#include "reader/conversions.hpp"
+#include "reader/listing_reader.hpp"
 
 namespace corvel {
 

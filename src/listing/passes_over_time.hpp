@@ -15,7 +15,7 @@
 //   step pass has ended, the owed slots take its values and the owed
 //   samples the stress of its slot 8.
 
-#include "run/extraction_state.hpp"
+#include "state/extraction_state.hpp"
 
 namespace corvel {
 

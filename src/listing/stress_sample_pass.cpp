@@ -3,10 +3,10 @@
 
 #include "listing/element_positions.hpp"
 #include "listing/passes.hpp"
-#include "listing/reader/conversions.hpp"
-#include "listing/reader/listing_reader.hpp"
-#include "listing/reader/token_split.hpp"
-#include "run/console.hpp"
+#include "reader/conversions.hpp"
+#include "reader/listing_reader.hpp"
+#include "reader/token_split.hpp"
+#include "state/console.hpp"
 
 namespace corvel {
 

@@ -1,7 +1,7 @@
 #include "listing/passes.hpp"
-#include "listing/reader/conversions.hpp"
-#include "listing/reader/listing_reader.hpp"
-#include "listing/reader/token_split.hpp"
+#include "reader/conversions.hpp"
+#include "reader/listing_reader.hpp"
+#include "reader/token_split.hpp"
 
 namespace corvel {
 

@@ -6,7 +6,7 @@
 
 #include "output/number_field.hpp"
 #include "output/output_file.hpp"
-#include "run/capacities.hpp"
+#include "state/capacities.hpp"
 
 namespace corvel {
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "output/time_history_file.hpp"
-#include "run/console.hpp"
+#include "state/console.hpp"
 
 namespace corvel {
 

@@ -2,7 +2,7 @@
 // The run's files: one two-column time history per position of the element
 // list, time against that element's stress, one row per collected time.
 
-#include "run/extraction_state.hpp"
+#include "state/extraction_state.hpp"
 
 namespace corvel {
 

@@ -5,7 +5,7 @@
 #include "listing/passes.hpp"
 #include "listing/passes_over_time.hpp"
 #include "output/time_history_writer.hpp"
-#include "run/console.hpp"
+#include "state/console.hpp"
 
 namespace corvel {
 

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "listing/reader/listing_reader.hpp"
 #include "platform/files.hpp"
-#include "run/extraction_state.hpp"
+#include "reader/listing_reader.hpp"
+#include "state/extraction_state.hpp"
 
 namespace corvel {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "bytes/kernel.hpp"
-#include "listing/reader/line.hpp"
 #include "platform/files.hpp"
+#include "reader/line.hpp"
 
 namespace corvel {
 

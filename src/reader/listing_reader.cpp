@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "listing/reader/reader_record.hpp"
+#include "reader/reader_record.hpp"
 
 namespace corvel {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "listing/reader/block_source.hpp"
-#include "listing/reader/listing_reader.hpp"
+#include "reader/block_source.hpp"
+#include "reader/listing_reader.hpp"
 
 namespace corvel {
 

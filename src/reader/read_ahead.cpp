@@ -1,4 +1,4 @@
-#include "listing/reader/read_ahead.hpp"
+#include "reader/read_ahead.hpp"
 
 #include <chrono>
 #include <system_error>

@@ -1,8 +1,8 @@
 // The field read of node rows: the bytes of the listing one at a time, with
 // the one byte a failed field stops at put back.
 
-#include "listing/reader/conversions.hpp"
-#include "listing/reader/reader_record.hpp"
+#include "reader/conversions.hpp"
+#include "reader/reader_record.hpp"
 
 namespace corvel {
 

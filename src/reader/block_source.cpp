@@ -1,4 +1,4 @@
-#include "listing/reader/block_source.hpp"
+#include "reader/block_source.hpp"
 
 namespace corvel {
 

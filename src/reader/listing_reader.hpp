@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "listing/reader/fragments.hpp"
-#include "listing/reader/line.hpp"
 #include "platform/files.hpp"
+#include "reader/fragments.hpp"
+#include "reader/line.hpp"
 
 namespace corvel {
 

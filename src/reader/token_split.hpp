@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "listing/reader/line.hpp"
+#include "reader/line.hpp"
 
 namespace corvel {
 

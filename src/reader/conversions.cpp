@@ -1,4 +1,4 @@
-#include "listing/reader/conversions.hpp"
+#include "reader/conversions.hpp"
 
 #include <bit>
 #include <cfloat>

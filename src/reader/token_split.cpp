@@ -1,4 +1,4 @@
-#include "listing/reader/token_split.hpp"
+#include "reader/token_split.hpp"
 
 #include <algorithm>
 #include <bit>

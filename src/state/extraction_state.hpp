@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "listing/reader/line.hpp"
 #include "platform/files.hpp"
-#include "run/capacities.hpp"
+#include "reader/line.hpp"
+#include "state/capacities.hpp"
 
 namespace corvel {
 

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "listing/reader/block.hpp"
-#include "listing/reader/read_ahead.hpp"
+#include "reader/block.hpp"
+#include "reader/read_ahead.hpp"
 
 namespace corvel {
 

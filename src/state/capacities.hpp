@@ -3,7 +3,7 @@
 // passes. They are limits of the data model: every table is sized by them
 // once, and every loop that could otherwise run forever on hostile input
 // ends at one of them. (The reader's and writer's buffer sizes are their
-// own: listing/reader/block.hpp, output/output_file.hpp.)
+// own: reader/block.hpp, output/output_file.hpp.)
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "listing/reader/reader_record.hpp"
+#include "reader/reader_record.hpp"
 
 namespace corvel {
 

@@ -1,4 +1,4 @@
-#include "run/console.hpp"
+#include "state/console.hpp"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "listing/reader/block.hpp"
+#include "reader/block.hpp"
 
 #include <bit>
 #include <cstring>
@@ -47,8 +47,8 @@ void index_lines(const ByteClasses* classes, std::size_t size, LineIndex& out) {
 void index_lines_by_search(const char* bytes, std::size_t size, LineIndex& out) {
   const char* const end = bytes + size;
   std::size_t count = 0;
-  for (const char* p = bytes; (p = static_cast<const char*>(
-                                   std::memchr(p, kLineFeed, static_cast<std::size_t>(end - p))));
+  for (const char* p = bytes;
+       (p = static_cast<const char*>(std::memchr(p, kLineFeed, static_cast<std::size_t>(end - p))));
        ++p) {
     out.end[count] = static_cast<std::uint32_t>(p - bytes);
     out.kind[count++] = 0;
@@ -58,8 +58,9 @@ void index_lines_by_search(const char* bytes, std::size_t size, LineIndex& out) 
   // the lines in order.
   for (char capital : kRareCapitals) {
     std::size_t k = 0;
-    for (const char* p = bytes; k < count && (p = static_cast<const char*>(std::memchr(
-                                                  p, capital, static_cast<std::size_t>(end - p))));
+    for (const char* p = bytes;
+         k < count &&
+         (p = static_cast<const char*>(std::memchr(p, capital, static_cast<std::size_t>(end - p))));
          ++p) {
       const auto at = static_cast<std::size_t>(p - bytes);
       while (k < count && out.end[k] < at)

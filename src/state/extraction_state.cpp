@@ -1,4 +1,4 @@
-#include "run/extraction_state.hpp"
+#include "state/extraction_state.hpp"
 
 #include <algorithm>
 #include <iterator>
