@@ -1,5 +1,8 @@
 // A whole in-process run on fuzzer bytes. The input's first line holds the
-// dialog answers after the listing name; the rest is the listing.
+// dialog answers after the listing name; the rest is the listing. Each input
+// runs twice: the usual way, and the plainest (the SWAR or the reference
+// kernel, small blocks whose size the input chooses, two reads, no helper
+// thread); both runs must print the same console and fill the same tables.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "bytes/kernel.hpp"
 #include "run/run_sequence.hpp"
 
 namespace {
@@ -45,6 +49,38 @@ void remove_outputs(int dir, const corvel::ExtractionState& state) {
   }
 }
 
+// What a run printed and the tables it filled, as far as they are compared.
+struct Outcome {
+  std::string console;
+  int status;
+  std::int32_t time_count;
+  std::string times;
+  std::string stresses;  // the cells below the written columns of listed rows
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome run(corvel::ExtractionState& state, const std::string& answers, corvel::RunIo io) {
+  char* captured = nullptr;
+  std::size_t captured_size = 0;
+  std::string input = answers;
+  io.console_in = ::fmemopen(input.data(), input.size(), "r");
+  io.console_out = ::open_memstream(&captured, &captured_size);
+  Outcome o{};
+  o.status = corvel::run_extraction(state, io);
+  std::fclose(io.console_in);
+  std::fclose(io.console_out);
+  o.console.assign(captured, captured_size);
+  std::free(captured);
+  o.time_count = state.time_count;
+  o.times.assign(reinterpret_cast<const char*>(state.time_table),
+                 sizeof(double) * static_cast<std::size_t>(state.next_time_slot));
+  for (std::int32_t e = 0; e < state.element_count; ++e) {
+    o.stresses.append(reinterpret_cast<const char*>(state.stress_table[e]),
+                      sizeof(float) * static_cast<std::size_t>(state.stress_columns_written));
+  }
+  return o;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,11 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int dir_fd = static_cast<int>(dir.handle);
   write_listing(dir_fd, data + listing_offset, size - listing_offset);
 
-  static std::FILE* sink = std::fopen("/dev/null", "w");
-  std::FILE* in = ::fmemopen(answers.data(), answers.size(), "r");
   corvel::ExtractionState& state = corvel::process_state();
-  corvel::run_extraction(state, corvel::RunIo{in, sink, dir});
-  std::fclose(in);
+  corvel::use_best_kernel();
+  const Outcome usual = run(state, answers, corvel::RunIo{nullptr, nullptr, dir});
   remove_outputs(dir_fd, state);
+
+  corvel::use_kernel(size % 2 == 0 ? corvel::KernelId::kSwar : corvel::KernelId::kReference);
+  const corvel::ReadOptions plain{false, 64 + size % 400};
+  const Outcome other = run(state, answers, corvel::RunIo{nullptr, nullptr, dir, false, plain});
+  remove_outputs(dir_fd, state);
+  corvel::use_best_kernel();
+  if (!(usual == other)) std::abort();
   return 0;
 }

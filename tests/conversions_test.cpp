@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace corvel {
@@ -121,6 +122,32 @@ TEST(SingleRounding, NearestFloatOrSignedInfinity) {
   EXPECT_EQ(to_single(-1e300), -kInf);
   EXPECT_EQ(to_single(std::numeric_limits<double>::infinity()), kInf);
   EXPECT_EQ(to_single(1e-50), 0.0F);
+}
+
+}  // namespace
+}  // namespace corvel
+
+namespace corvel {
+namespace {
+
+// The shared read stores a sample whose slot is still owed as a NaN
+// (kOwedSample) and settles every NaN when the time step pass has ended:
+// that is sound only because no token converts to a NaN stress.
+TEST(SingleRounding, NoTokenConvertsToTheOwedSampleMarker) {
+  const char* const shapes[] = {"nan",    "NaN",           "-nan",   "inf",     "-inf",
+                                "1E+400", "-1E+400",       "1E-400", "1.0E+39", "-1.0E+39",
+                                "0x1p3",  "1e99999",       "-0",     "1.#INF",  "1.#IND",
+                                "9e-46",  "3.4028236E+38", "",       "."};
+  for (const char* text : shapes)
+    EXPECT_FALSE(std::isnan(to_single(to_real(text)))) << text;
+  std::mt19937 rng(17);
+  const std::string alphabet = "0123456789.eEdD+-naifNAIF \t#x";
+  for (int round = 0; round < 100000; ++round) {
+    std::string token(rng() % 30, ' ');
+    for (char& c : token)
+      c = alphabet[rng() % alphabet.size()];
+    ASSERT_FALSE(std::isnan(to_single(to_real(token)))) << token;
+  }
 }
 
 }  // namespace
