@@ -98,6 +98,9 @@ TEST(Dialog, AListingThatCannotBeOpenedEndsTheRun) {
       {"a name with a blank is cut there", "listing .lis\n", "listing"},
       {"a directory", "sub 1 0\n", "sub"},
       {"a NUL byte in the name", std::string("listing.lis\0x 1 0\n", 18), "listing.lis"},
+      // On Windows a device that opens as a file; elsewhere no file at all.
+      {"the name of the null device on Windows", "NUL 1 0\n", "NUL"},
+      {"the console device on Windows", "CON 1 0\n", "CON"},
   };
   for (const auto& c : cases) {
     const RunResult r =
@@ -120,14 +123,18 @@ TEST(Dialog, NameCapacityIs4095Bytes) {
   r = run_listing(listing, too_long + "\n");
   EXPECT_EQ(r.console, kFailedRun + " Failed to open file: " + fits + " \n");
   EXPECT_EQ(r.status, 1);
+}
 
-  // A long name that the file system takes: a path of many short parts.
+TEST(Dialog, ANameOf4095BytesThatTheFileSystemTakes) {
+  if (kOnWindows) GTEST_SKIP() << "Windows opens a path of at most 260 bytes by its bytes";
+  const std::string listing = time_step_line("1.0E+00");
+  // A path of many short parts.
   std::string path;
   for (int i = 0; i < (4095 - 11) / 2; ++i)
     path += "./";
   path += "listing.lis";
   ASSERT_EQ(path.size(), 4095U);
-  r = run_listing(listing, path + " 1 0\n");
+  const RunResult r = run_listing(listing, path + " 1 0\n");
   EXPECT_EQ(r.console.substr(0, expected_opening(path).size()), expected_opening(path));
   EXPECT_EQ(r.status, 0);
 }

@@ -15,6 +15,13 @@
 
 namespace corvel::test {
 
+// The system the tests run on, for the few tests that must know it.
+#if defined(_WIN32)
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
+
 // A scratch directory, removed with everything in it at destruction.
 class ScratchDir {
  public:

@@ -99,6 +99,16 @@ TEST(HostileInput, NulBytesEndTheTextOfALine) {
   EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 5.0000e+000") + row(kT2, kZero));
 }
 
+TEST(HostileInput, ControlZIsAByteLikeAnyOther) {
+  // Text-mode reads on Windows end the file at ^Z; the listing is raw bytes.
+  const std::string control_z = "\x1A\n";
+  const RunResult r =
+      run_listing(time_step_line("1.0E+00") + control_z + kElevenListed + control_z +
+                  time_step_line("2.0E+00") + bar_stress_table({{"11", "5.0E+00"}}));
+  EXPECT_EQ(r.console, whole_console(eleven_parts(6 + 1 + 1 + 2)));
+  EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 5.0000e+000") + row(kT2, kZero));
+}
+
 TEST(HostileInput, CarriageReturnAloneEndsNoLine) {
   // The whole file is one read: it holds the time step and the header, and
   // nothing is left for the skipped lines or the node rows.

@@ -46,10 +46,22 @@ TEST(TimeHistoryFiles, NoTimesGiveEmptyFilesAndNoElementsNoFiles) {
   EXPECT_EQ(tail_after_counter(r.console), "");
 }
 
+// A file every write to fails: a link to Linux's full device. Windows has
+// no such device; the tests that need one say so and are skipped there.
+constexpr const char* kFullDevice = "/dev/full";
+bool have_full_device() {
+  std::error_code ignored;
+  return std::filesystem::is_character_file(kFullDevice, ignored);
+}
+constexpr const char* kNoFullDevice =
+    "no /dev/full here, no device on which every write fails (the failure to open a file is "
+    "tested by ADirectoryThatForbidsWriting and the golden runs)";
+
 TEST(TimeHistoryFiles, FailuresAreReportedAndTheOthersStillWritten) {
+  if (!have_full_device()) GTEST_SKIP() << kNoFullDevice;
   const RunResult r = run_listing(kFourElements, "listing.lis 1 0\n", [](ScratchDir& d) {
     d.make_dir("12_stressTH.dat");                // a name taken by a directory
-    d.make_link("13_stressTH.dat", "/dev/full");  // every write fails: the device is full
+    d.make_link("13_stressTH.dat", kFullDevice);  // every write fails: the device is full
   });
   EXPECT_EQ(tail_after_counter(r.console),
             " File: 11_stressTH.dat opened. \n"
@@ -65,6 +77,7 @@ TEST(TimeHistoryFiles, FailuresAreReportedAndTheOthersStillWritten) {
 }
 
 TEST(TimeHistoryFiles, WithManyRowsTheFailuresOfBothHalvesAreReportedInListOrder) {
+  if (!have_full_device()) GTEST_SKIP() << kNoFullDevice;
   // Enough rows that a helper thread writes the second half of the list
   // (13 and 14) while the run writes the first (11 and 12).
   const Rows rows = {{"11", "2.5E+00"}, {"12", "1.0E+00"}, {"13", "1.0E+00"}, {"14", "1.0E+00"}};
@@ -74,7 +87,7 @@ TEST(TimeHistoryFiles, WithManyRowsTheFailuresOfBothHalvesAreReportedInListOrder
     listing += time_step_line(std::to_string(step) + ".0E-03") + bar_stress_table(rows);
   const RunResult r = run_listing(listing, "listing.lis 1 0\n", [](ScratchDir& d) {
     d.make_dir("12_stressTH.dat");
-    d.make_link("13_stressTH.dat", "/dev/full");
+    d.make_link("13_stressTH.dat", kFullDevice);
   });
   EXPECT_EQ(tail_after_counter(r.console),
             " File: 11_stressTH.dat opened. \n"

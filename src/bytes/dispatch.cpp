@@ -19,6 +19,9 @@ constexpr Kernel kKernels[] = {
     {KernelId::kAvx2, "avx2", kernels::classify_avx2, kernels::blanks_avx2},
     {KernelId::kAvx512, "avx512", kernels::classify_avx512, kernels::blanks_avx512},
 #endif
+#if CORVEL_ARM64_NEON
+    {KernelId::kNeon, "neon", kernels::classify_neon, kernels::blanks_neon},
+#endif
 };
 
 const Kernel* find(KernelId id) {
@@ -35,14 +38,14 @@ bool processor_has(KernelId id) {
     case KernelId::kAvx512:
       return cpu_has_avx512bw();
     default:
-      return true;  // the reference, SWAR and the build's baseline set
+      return true;  // the reference, SWAR and the build's baseline sets (SSE2, NEON)
   }
 }
 
 const Kernel& best_kernel() {
   // The reference kernel is the definition, not a choice.
   const Kernel* best = find(KernelId::kSwar);
-  for (KernelId id : {KernelId::kSse2, KernelId::kAvx2, KernelId::kAvx512}) {
+  for (KernelId id : {KernelId::kNeon, KernelId::kSse2, KernelId::kAvx2, KernelId::kAvx512}) {
     if (kernel_available(id)) best = find(id);
   }
   return *best;

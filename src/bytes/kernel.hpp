@@ -3,7 +3,7 @@
 // classes (byte_classes.hpp) many bytes at a time: the reference kernel one
 // byte at a time from the definitions, the SWAR kernel eight at a time in
 // plain integers (any compiler, any processor), and the vector kernels
-// (SSE2, AVX2, AVX-512BW) 16 to 64 at a time. Every kernel gives the same
+// (SSE2, AVX2, AVX-512BW on x86-64, NEON on arm64) 16 to 64 at a time. Every kernel gives the same
 // bits; the tests compare each with the reference.
 
 #include <cstddef>
@@ -12,9 +12,10 @@
 
 namespace corvel {
 
-enum class KernelId { kReference, kSwar, kSse2, kAvx2, kAvx512 };
-inline constexpr KernelId kAllKernels[] = {KernelId::kReference, KernelId::kSwar, KernelId::kSse2,
-                                           KernelId::kAvx2, KernelId::kAvx512};
+enum class KernelId { kReference, kSwar, kSse2, kAvx2, kAvx512, kNeon };
+inline constexpr KernelId kAllKernels[] = {KernelId::kReference, KernelId::kSwar,
+                                           KernelId::kSse2,      KernelId::kAvx2,
+                                           KernelId::kAvx512,    KernelId::kNeon};
 
 // Classes of the n bytes from p into class_steps(n) entries of out; true
 // when one of the n bytes is a NUL. Loads read whole steps and one byte

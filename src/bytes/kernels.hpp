@@ -44,4 +44,9 @@ bool classify_avx512(const char* p, std::size_t n, ByteClasses* out);
 void blanks_avx512(const char* p, std::size_t n, TextBlanks& out);
 #endif
 
+#if CORVEL_ARM64_NEON
+bool classify_neon(const char* p, std::size_t n, ByteClasses* out);
+void blanks_neon(const char* p, std::size_t n, TextBlanks& out);
+#endif
+
 }  // namespace corvel::kernels

@@ -1,13 +1,17 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "reader/reader_record.hpp"
 
 namespace corvel {
 
 ListingReader& process_reader() {
-  static ListingReader reader;
-  return reader;
+  // Never destroyed: the read-ahead helper waits on the record for the
+  // process's life, and an exit must not tear it down under the helper.
+  alignas(ListingReader) static unsigned char storage[sizeof(ListingReader)];
+  static ListingReader* const reader = new (storage) ListingReader;
+  return *reader;
 }
 
 bool open_listing(ListingReader& in, platform::Directory dir, const char* name,

@@ -29,29 +29,29 @@ bool spin_until(const std::atomic<int>& spare, int want) {
   return false;
 }
 
-void wait_until(std::atomic<int>& spare, int want, std::atomic<bool>& asleep) {
-  if (spin_until(spare, want)) return;
-  for (;;) {
-    // Either the other side sees `asleep` and wakes this one, or this one
-    // sees its store before sleeping.
-    asleep.store(true);
-    const int seen = spare.load();
-    if (seen != want) spare.wait(seen);
-    asleep.store(false);
-    if (spare.load() == want) return;
-  }
+void wait_until(ReadAhead& a, int want) {
+  if (spin_until(a.spare, want)) return;
+  // Either the other side sees `sleepers` and wakes this one, or this one
+  // sees its store to `spare` before it sleeps.
+  std::unique_lock lock(a.mutex);
+  a.sleepers.fetch_add(1);
+  a.changed.wait(lock, [&] { return a.spare.load() == want; });
+  a.sleepers.fetch_sub(1);
 }
 
-void set_spare(std::atomic<int>& spare, int value, const std::atomic<bool>& other_asleep) {
-  spare.store(value);
-  if (other_asleep.load()) spare.notify_all();
+void set_spare(ReadAhead& a, int value) {
+  a.spare.store(value);
+  if (a.sleepers.load() > 0) {
+    const std::lock_guard lock(a.mutex);
+    a.changed.notify_all();
+  }
 }
 
 [[noreturn]] void serve(ReadAhead* a) {
   for (;;) {
-    wait_until(a->spare, ReadAhead::kWanted, a->helper_asleep);
+    wait_until(*a, ReadAhead::kWanted);
     a->fill_spare(a->context);
-    set_spare(a->spare, ReadAhead::kReady, a->reader_asleep);
+    set_spare(*a, ReadAhead::kReady);
   }
 }
 
@@ -72,20 +72,18 @@ bool start_read_ahead(ReadAhead& ahead, void (*fill_spare)(void*), void* context
 }
 
 void want_spare(ReadAhead& ahead) {
-  set_spare(ahead.spare, ReadAhead::kWanted, ahead.helper_asleep);
+  set_spare(ahead, ReadAhead::kWanted);
 }
 
 void take_spare(ReadAhead& ahead) {
   if (ahead.spare.load() == ReadAhead::kIdle) want_spare(ahead);
-  wait_until(ahead.spare, ReadAhead::kReady, ahead.reader_asleep);
+  wait_until(ahead, ReadAhead::kReady);
   ahead.spare.store(ReadAhead::kIdle);
 }
 
 void settle_read_ahead(ReadAhead& ahead) {
   if (!ahead.started) return;
-  if (ahead.spare.load() == ReadAhead::kWanted) {
-    wait_until(ahead.spare, ReadAhead::kReady, ahead.reader_asleep);
-  }
+  if (ahead.spare.load() == ReadAhead::kWanted) wait_until(ahead, ReadAhead::kReady);
   ahead.spare.store(ReadAhead::kIdle);
 }
 

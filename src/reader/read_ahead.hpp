@@ -7,7 +7,9 @@
 // is ready, the run takes it and wants the block it left filled next.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 
 namespace corvel {
 
@@ -19,8 +21,11 @@ inline constexpr std::size_t kOwnCacheLines = 128;
 struct alignas(kOwnCacheLines) ReadAhead {
   enum : int { kIdle, kWanted, kReady };
   std::atomic<int> spare{kIdle};
-  std::atomic<bool> helper_asleep{false};
-  std::atomic<bool> reader_asleep{false};
+  // A side that has spun long enough sleeps on `changed`; the other wakes
+  // it when it changes `spare`, and only then takes the mutex.
+  std::atomic<int> sleepers{0};
+  std::mutex mutex;
+  std::condition_variable changed;
   void (*fill_spare)(void* context) = nullptr;
   void* context = nullptr;
   bool started = false;  // a helper thread serves this record for the process's life
