@@ -44,9 +44,11 @@ void append_random_real(std::string& out, Random& r, int low_exponent, int high_
               low_exponent + r.below(high_exponent - low_exponent + 1));
 }
 
-// A stress that varies smoothly with time and element, so plots look real.
-void append_stress(std::string& out, int bar, double time) {
-  const double value = 1.0e4 * std::sin(40.0 * time + 0.37 * bar) * (1.0 + 0.01 * bar);
+// A stress that varies smoothly with time and element, so plots look real:
+// an oscillation that decays at `damping` per second.
+void append_stress(std::string& out, int bar, double time, double damping) {
+  const double value =
+      1.0e4 * std::exp(-damping * time) * std::sin(40.0 * time + 0.37 * bar) * (1.0 + 0.01 * bar);
   const double magnitude = std::fabs(value) < 1.0 ? 1.0 : std::fabs(value);
   int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
   int mantissa = static_cast<int>(std::lround(magnitude / std::pow(10.0, exponent - 4)));
@@ -70,6 +72,7 @@ class Writer {
 
   ListingSummary run() {
     preamble();
+    if (o_.initial_state) initial_state();
     flush_step();
     for (int step = 1; step <= o_.steps; ++step) {
       write_step(step);
@@ -100,11 +103,13 @@ class Writer {
     page_ = 1;
   }
 
+  static constexpr const char* kPageHeading =
+      "     BRIDGE DECK TRANSIENT RESPONSE                                   PAGE ";
+
   void page_heading() {
     ++page_;
     page_used_ = 0;
-    std::string heading =
-        "     BRIDGE DECK TRANSIENT RESPONSE                                   PAGE ";
+    std::string heading = kPageHeading;
     append_int(heading, page_, 6);
     line(heading);
     line(time_line_);
@@ -138,6 +143,18 @@ class Writer {
     (this->*table_heading)();
   }
 
+  // The state before the first step, on one page of its own with no time
+  // step line: its acceleration table and its bar stress table.
+  void initial_state() {
+    ++page_;
+    page_used_ = 0;
+    std::string heading = kPageHeading;
+    append_int(heading, page_, 6);
+    line(heading);
+    line("     INITIAL CONDITIONS");
+    tables(0.0, false);
+  }
+
   void write_step(int step) {
     const double time = step * o_.time_step;
     time_line_ = "     TIME STEP =";
@@ -145,10 +162,20 @@ class Writer {
     time_line_ += "    TIME =";
     append_time(time_line_, time);
     page_heading();
+    if (o_.remarks_every > 0 && step % o_.remarks_every == 0) {
+      line("     SOLVER REMARK: ITERATIONS INCREASED FOR THIS STEP");
+      line("       RESIDUAL NORM BELOW TOLERANCE AFTER 7 ITERATIONS");
+      line(" ");
+    }
+    tables(time, true);
+  }
 
+  // The acceleration table and the bar stress table at `time`; a table that
+  // does not fit the page goes on under its heading on the next one.
+  void tables(double time, bool paginate) {
     acceleration_heading();
     for (int node = 0; node < o_.nodes; ++node) {
-      keep_on_page(1, &Writer::acceleration_heading);
+      if (paginate) keep_on_page(1, &Writer::acceleration_heading);
       std::string row;
       append_int(row, 101 + node, 14);
       append_int(row, 0, 8);
@@ -160,12 +187,12 @@ class Writer {
 
     bar_heading();
     for (int bar = 0; bar < o_.bars; ++bar) {
-      keep_on_page(2, &Writer::bar_heading);  // a row pair stays together
+      if (paginate) keep_on_page(2, &Writer::bar_heading);  // a row pair stays together
       std::string first;
       append_int(first, 1001 + bar, 8);
       for (int i = 0; i < 6; ++i)
         append_random_real(first, random_, 1, 3);
-      append_stress(first, bar, time);
+      append_stress(first, bar, time, o_.damping);
       append_random_real(first, random_, -1, 1);
       line(first);
       std::string second = "        ";

@@ -1,8 +1,10 @@
 #pragma once
 // Realistic transient analysis listings, deterministic from a seed: a
-// preamble, then per time step a "TIME STEP =" line, an acceleration table
-// and a bar stress table, paginated with the table header repeated on
-// continuation pages. Used by the benchmark, the tests and the example.
+// preamble, optionally the initial state (an acceleration table and a bar
+// stress table on a page of their own, before any time step line), then per
+// time step a page with its "TIME STEP =" line, an acceleration table and a
+// bar stress table, continued on a new page under the repeated header where
+// a page is full. Used by the benchmark and for the bundled example.
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,9 @@ struct ListingOptions {
   int page_lines = 55;
   long max_lines = 0;  // stop before a step would pass this many lines; 0 = no limit
   double time_step = 0.005;
+  bool initial_state = false;
+  double damping = 0.0;   // per second, of the stress oscillation
+  int remarks_every = 0;  // every n-th step prints three solver remark lines first; 0 = none
 };
 
 struct ListingSummary {

@@ -1,6 +1,7 @@
 // make_listing: writes a realistic listing to standard output or a file.
 //   make_listing [--steps N] [--bars N] [--nodes N] [--seed N] [--lines N]
-//                [--page-lines N] [-o FILE]
+//                [--page-lines N] [--initial-state] [--damping X]
+//                [--remarks-every N] [-o FILE]
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
+    if (flag == "--initial-state") {
+      o.initial_state = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "make_listing: %s needs a value\n", argv[i]);
       return 2;
@@ -31,6 +36,10 @@ int main(int argc, char** argv) {
       o.max_lines = std::atol(value);
     else if (flag == "--page-lines")
       o.page_lines = std::atoi(value);
+    else if (flag == "--damping")
+      o.damping = std::atof(value);
+    else if (flag == "--remarks-every")
+      o.remarks_every = std::atoi(value);
     else if (flag == "-o")
       path = value;
     else {

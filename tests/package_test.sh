@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Unpacks a corvel package and checks it as a user would use it: it holds
+# the program, README, licence, example and plot script (and on Linux the
+# manual page), and the packaged program, run on the packaged example (under
+# an emulator where given), writes the example's console and files.
+#   package_test.sh PACKAGE [EMULATOR...]
+set -euo pipefail
+package=$1
+shift
+here=$(cd "$(dirname "$0")" && pwd)
+[ -f "$package" ] || { echo "no package $package: run cpack (the workflow's package step) first"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+case "$package" in
+  *.zip) (cd "$work" && cmake -E tar xf "$package") ;;
+  *) tar -xzf "$package" -C "$work" ;;
+esac
+root=$(find "$work" -mindepth 1 -maxdepth 1 -type d)
+missing=()
+if [ -f "$root/corvel.exe" ]; then
+  binary=$root/corvel.exe
+  docs=$root
+  needs=(README.md LICENSE plot_histories.py example/bridge.lis example/expected/console.txt)
+else
+  binary=$root/bin/corvel
+  docs=$root/share/doc/corvel
+  needs=(share/doc/corvel/README.md share/doc/corvel/LICENSE share/man/man1/corvel.1
+         share/corvel/plot_histories.py share/doc/corvel/example/bridge.lis)
+fi
+for f in "${needs[@]}"; do [ -e "$root/$f" ] || missing+=("$f"); done
+[ ${#missing[@]} -eq 0 ] || { echo "$(basename "$package") lacks: ${missing[*]}"; exit 1; }
+echo "$(basename "$package"): $(cd "$root" && find . -type f | wc -l) files"
+bash "$here/golden_runs.sh" "$docs/example" -- "$@" "$binary"

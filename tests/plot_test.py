@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""The plot script on the example's files: the values it reads are the
+files' numbers, infinities included, and the image is written.
+
+    plot_test.py TOOLS_DIR EXPECTED_DIR WORK_DIR
+
+Exits 77 (a skip for CTest) where matplotlib is missing.
+"""
+
+import math
+import pathlib
+import shutil
+import sys
+import unittest
+
+TOOLS, EXPECTED, WORK = (pathlib.Path(a) for a in sys.argv[1:4])
+sys.path.insert(0, str(TOOLS))
+import plot_histories  # noqa: E402
+
+
+def numbers_in(path):
+    """The file's numbers, read plainly: two fields a row, each a float in
+    the exponent form or a signed 1.#INF."""
+    rows = path.read_bytes().decode("ascii").split("\r\n")
+    assert rows[-1] == "", "the last row ends in CR LF"
+    values = []
+    for row in rows[:-1]:
+        assert row.startswith(" ") and row.endswith(" ") and len(row) == 27, repr(row)
+        for field in (row[1:13], row[14:26]):
+            text = field.strip()
+            values.append(
+                math.copysign(math.inf, -1.0 if text.startswith("-") else 1.0)
+                if "#INF" in text
+                else float(text)
+            )
+    return values
+
+
+class PlotHistories(unittest.TestCase):
+    def test_reads_every_number_of_every_file(self):
+        histories = plot_histories.read_histories(EXPECTED)
+        files = sorted(EXPECTED.glob("*_stressTH.dat"))
+        self.assertEqual(len(histories), len(files))
+        for path in files:
+            element = int(path.name.split("_")[0])
+            times, stresses = histories[element]
+            read = [v for pair in zip(times, stresses) for v in pair]
+            self.assertEqual(read, numbers_in(path), path.name)
+
+    def test_infinities_and_a_chosen_element(self):
+        WORK.mkdir(parents=True, exist_ok=True)
+        (WORK / "7_stressTH.dat").write_bytes(
+            b"  1.0000e-003 -1.#INFe+000 \r\n  2.0000e-003  1.#INFe+000 \r\n"
+            b"  3.0000e-003 -2.5000e+002 \r\n"
+        )
+        (WORK / "-3_stressTH.dat").write_bytes(b"  1.0000e-003  0.0000e+000 \r\n")
+        histories = plot_histories.read_histories(WORK, {7})
+        self.assertEqual(list(histories), [7])
+        self.assertEqual(histories[7][1], [-math.inf, math.inf, -250.0])
+        self.assertEqual(list(plot_histories.read_histories(WORK)), [-3, 7])
+
+    def test_writes_png_and_svg(self):
+        WORK.mkdir(parents=True, exist_ok=True)
+        png, svg = WORK / "histories.png", WORK / "histories.svg"
+        for image in (png, svg):
+            if image.exists():
+                image.unlink()
+        self.assertEqual(plot_histories.main([str(EXPECTED), "-o", str(png)]), 0)
+        self.assertEqual(png.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(
+            plot_histories.main([str(EXPECTED), "-o", str(svg), "--elements", "1001,1005"]), 0
+        )
+        self.assertIn(b"<svg", svg.read_bytes()[:400])
+        self.assertEqual(plot_histories.main([str(WORK / "nothing-here")]), 1)
+
+
+if __name__ == "__main__":
+    try:
+        import matplotlib  # noqa: F401
+    except ImportError:
+        print("plot_test: matplotlib is missing (Debian: python3-matplotlib); skipped")
+        sys.exit(77)
+    shutil.rmtree(WORK, ignore_errors=True)
+    unittest.main(argv=sys.argv[:1], verbosity=2)

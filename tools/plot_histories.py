@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Draws the time histories corvel wrote: stress against time, one line per
+element, labelled with its id.
+
+    plot_histories.py [DIR] [-o FILE] [--elements ID,...] [--title TEXT]
+
+DIR holds the *_stressTH.dat files (default: the current directory); FILE
+is the image, PNG or SVG by its extension (default: stress_histories.png).
+A row's numbers are read as corvel writes them ("-1.2345e+002"); an
+infinite stress ("1.#INFe+000") is drawn as a gap in its line.
+Needs matplotlib (Debian: python3-matplotlib).
+"""
+
+import argparse
+import math
+import pathlib
+import re
+import sys
+
+SUFFIX = "_stressTH.dat"
+INFINITY = re.compile(r"^([+-]?)1\.#INF")
+
+
+def read_number(token):
+    """One number field of a row: the exponent form, or 1.#INF with a sign."""
+    infinite = INFINITY.match(token)
+    if infinite:
+        return -math.inf if infinite.group(1) == "-" else math.inf
+    return float(token)
+
+
+def read_history(path):
+    """The (times, stresses) of one file; its lines end in CR LF."""
+    times, stresses = [], []
+    for number, line in enumerate(pathlib.Path(path).read_bytes().split(b"\r\n"), 1):
+        if not line.strip():
+            continue
+        fields = line.decode("ascii").split()
+        if len(fields) != 2:
+            raise ValueError(f"{path}:{number}: not a row of two numbers: {line!r}")
+        times.append(read_number(fields[0]))
+        stresses.append(read_number(fields[1]))
+    return times, stresses
+
+
+def read_histories(directory, elements=None):
+    """Every history in the directory by element id, in id order; only the
+    ids in `elements` when it is given."""
+    found = {}
+    for path in pathlib.Path(directory).glob("*" + SUFFIX):
+        name = path.name[: -len(SUFFIX)]
+        if re.fullmatch(r"-?[0-9]+", name) is None:
+            continue
+        element = int(name)
+        if elements is None or element in elements:
+            found[element] = read_history(path)
+    return dict(sorted(found.items()))
+
+
+def plot(histories, output, title):
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    figure, axes = plt.subplots(figsize=(9, 5), dpi=100)
+    for element, (times, stresses) in histories.items():
+        drawn = [s if math.isfinite(s) else math.nan for s in stresses]
+        axes.plot(times, drawn, linewidth=1.2, label=str(element))
+    axes.set_xlabel("time")
+    axes.set_ylabel("stress")
+    axes.set_title(title)
+    axes.grid(True, linewidth=0.3)
+    if histories:
+        axes.legend(title="element", fontsize="small", ncol=1 + len(histories) // 10)
+    figure.tight_layout()
+    figure.savefig(output, metadata={"Software": None} if str(output).endswith(".png") else None)
+    plt.close(figure)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("directory", nargs="?", default=".", help="where the files are")
+    parser.add_argument("-o", "--output", default="stress_histories.png", help="PNG or SVG file")
+    parser.add_argument("--elements", help="ids to draw, comma-separated (default: all)")
+    parser.add_argument("--title", default="Bar stress time histories")
+    args = parser.parse_args(argv)
+    elements = None
+    if args.elements:
+        elements = {int(e) for e in args.elements.split(",") if e.strip()}
+    histories = read_histories(args.directory, elements)
+    if not histories:
+        print(f"plot_histories: no *{SUFFIX} files in {args.directory}", file=sys.stderr)
+        return 1
+    plot(histories, args.output, args.title)
+    print(f"plot_histories: {len(histories)} elements drawn into {args.output}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
