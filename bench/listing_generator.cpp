@@ -106,14 +106,17 @@ class Writer {
   static constexpr const char* kPageHeading =
       "     BRIDGE DECK TRANSIENT RESPONSE                                   PAGE ";
 
-  void page_heading() {
+  // A new page: its heading and the line that says what it shows.
+  void new_page(const std::string& subject) {
     ++page_;
     page_used_ = 0;
     std::string heading = kPageHeading;
     append_int(heading, page_, 6);
     line(heading);
-    line(time_line_);
+    line(subject);
   }
+
+  void page_heading() { new_page(time_line_); }
 
   void acceleration_heading() {
     line("                               A C C E L E R A T I O N    V E C T O R");
@@ -146,12 +149,7 @@ class Writer {
   // The state before the first step, on one page of its own with no time
   // step line: its acceleration table and its bar stress table.
   void initial_state() {
-    ++page_;
-    page_used_ = 0;
-    std::string heading = kPageHeading;
-    append_int(heading, page_, 6);
-    line(heading);
-    line("     INITIAL CONDITIONS");
+    new_page("     INITIAL CONDITIONS");
     tables(0.0, false);
   }
 

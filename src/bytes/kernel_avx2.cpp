@@ -53,13 +53,7 @@ CORVEL_TARGET("avx2") std::uint64_t avx2_blank_step(const char* p) {
 
 }  // namespace
 
-CORVEL_TARGET("avx2") bool classify_avx2(const char* p, std::size_t n, ByteClasses* out) {
-  return classify_steps<avx2_step>(p, n, out);
-}
-
-CORVEL_TARGET("avx2") void blanks_avx2(const char* p, std::size_t n, TextBlanks& out) {
-  blanks_in_steps<avx2_blank_step>(p, n, out);
-}
+CORVEL_KERNEL_ENTRY_POINTS(avx2, CORVEL_TARGET("avx2"), avx2_step, avx2_blank_step)
 
 }  // namespace corvel::kernels
 

@@ -35,13 +35,7 @@ CORVEL_TARGET("avx512bw") std::uint64_t avx512_blank_step(const char* p) {
 
 }  // namespace
 
-CORVEL_TARGET("avx512bw") bool classify_avx512(const char* p, std::size_t n, ByteClasses* out) {
-  return classify_steps<avx512_step>(p, n, out);
-}
-
-CORVEL_TARGET("avx512bw") void blanks_avx512(const char* p, std::size_t n, TextBlanks& out) {
-  blanks_in_steps<avx512_blank_step>(p, n, out);
-}
+CORVEL_KERNEL_ENTRY_POINTS(avx512, CORVEL_TARGET("avx512bw"), avx512_step, avx512_blank_step)
 
 }  // namespace corvel::kernels
 

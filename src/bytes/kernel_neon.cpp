@@ -69,13 +69,7 @@ std::uint64_t neon_blank_step(const char* p) {
 
 }  // namespace
 
-bool classify_neon(const char* p, std::size_t n, ByteClasses* out) {
-  return classify_steps<neon_step>(p, n, out);
-}
-
-void blanks_neon(const char* p, std::size_t n, TextBlanks& out) {
-  blanks_in_steps<neon_blank_step>(p, n, out);
-}
+CORVEL_KERNEL_ENTRY_POINTS(neon, , neon_step, neon_blank_step)
 
 }  // namespace corvel::kernels
 

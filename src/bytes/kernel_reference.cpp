@@ -30,12 +30,6 @@ std::uint64_t reference_blank_step(const char* p) {
 
 }  // namespace
 
-bool classify_reference(const char* p, std::size_t n, ByteClasses* out) {
-  return classify_steps<reference_step>(p, n, out);
-}
-
-void blanks_reference(const char* p, std::size_t n, TextBlanks& out) {
-  blanks_in_steps<reference_blank_step>(p, n, out);
-}
+CORVEL_KERNEL_ENTRY_POINTS(reference, , reference_step, reference_blank_step)
 
 }  // namespace corvel::kernels

@@ -57,13 +57,7 @@ std::uint64_t sse2_blank_step(const char* p) {
 
 }  // namespace
 
-bool classify_sse2(const char* p, std::size_t n, ByteClasses* out) {
-  return classify_steps<sse2_step>(p, n, out);
-}
-
-void blanks_sse2(const char* p, std::size_t n, TextBlanks& out) {
-  blanks_in_steps<sse2_blank_step>(p, n, out);
-}
+CORVEL_KERNEL_ENTRY_POINTS(sse2, , sse2_step, sse2_blank_step)
 
 }  // namespace corvel::kernels
 

@@ -30,6 +30,16 @@ CORVEL_ALWAYS_INLINE void blanks_in_steps(const char* p, std::size_t n, TextBlan
     out.word[i] = blank_step(p + kStepBytes * i);
 }
 
+// A kernel's two entry points, from its step primitives, each compiled with
+// the kernel's attributes (its instruction set).
+#define CORVEL_KERNEL_ENTRY_POINTS(name, attributes, step, blank_step)              \
+  attributes bool classify_##name(const char* p, std::size_t n, ByteClasses* out) { \
+    return classify_steps<step>(p, n, out);                                         \
+  }                                                                                 \
+  attributes void blanks_##name(const char* p, std::size_t n, TextBlanks& out) {    \
+    blanks_in_steps<blank_step>(p, n, out);                                         \
+  }
+
 bool classify_reference(const char* p, std::size_t n, ByteClasses* out);
 void blanks_reference(const char* p, std::size_t n, TextBlanks& out);
 
