@@ -67,9 +67,9 @@ void close_directory(Directory& dir) {
 bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t& size) {
   char path[kPathBytes];
   if (!path_in(dir, name, path)) return false;
-  const HANDLE h = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                                 nullptr);
+  const HANDLE h =
+      ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   // A disk file only: NUL, CON, COM1 and pipes open too.
   LARGE_INTEGER bytes{};
