@@ -22,7 +22,8 @@ struct BlockSource {
 };
 
 // Opens a regular file in `dir` (platform::open_listing_file) to be read in
-// blocks of `block_size` bytes (at most kBlockSize), classified by `kernel`.
+// blocks of `block_size` bytes (kBlockSize when 0 or more), indexed with
+// `kernel`.
 // With `read_ahead`, a helper thread reads the next block meanwhile, where
 // the machine has a processor for it and the listing is long enough to pay.
 bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,

@@ -17,8 +17,7 @@ ListingReader& process_reader() {
 bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
                   const ReadOptions& options) {
   close_listing(in);
-  const std::size_t block_size = options.block_size > 0 ? options.block_size : kBlockSize;
-  if (!open_blocks(in.source, dir, name, block_size, active_kernel(), options.read_ahead)) {
+  if (!open_blocks(in.source, dir, name, options.block_size, active_kernel(), options.read_ahead)) {
     return false;
   }
   in.at_start = true;
@@ -194,10 +193,9 @@ bool is_numeric_row(std::string_view text) {
   return false;
 }
 
-bool holds_rare_capital(const LineView& l) {
-  if (l.known) return (l.kind & kRareCapital) != 0;
+bool holds_rare_capital_in(std::string_view text) {
   for (char c : kRareCapitals) {
-    if (std::memchr(l.text.data(), c, l.text.size()) != nullptr) return true;
+    if (std::memchr(text.data(), c, text.size()) != nullptr) return true;
   }
   return false;
 }

@@ -22,7 +22,7 @@ ListingReader& process_reader();
 // How the reader reads; every way gives the same lines. Tests vary them.
 struct ReadOptions {
   bool read_ahead = true;      // a helper thread reads the next block meanwhile
-  std::size_t block_size = 0;  // bytes per read of the file; 0 for the usual 128 KiB
+  std::size_t block_size = 0;  // bytes per read of the file; 0 (or more) for the usual 128 KiB
 };
 
 // Opens `name` in `dir` as raw bytes, only when it is a regular file (see
@@ -67,11 +67,14 @@ inline bool line_holds(ListingReader& in, const LineView& line, const Fragment& 
 }
 
 // Row tests on a view: known kinds answer at once, others read the text.
-bool is_numeric_row(std::string_view text);  // contains "E-" or "E+"
+bool is_numeric_row(std::string_view text);         // contains "E-" or "E+"
+bool holds_rare_capital_in(std::string_view text);  // contains M, S or F
 inline bool is_numeric_row(const LineView& l) {
   return l.known ? (l.kind & kExponentSign) != 0 : is_numeric_row(l.text);
 }
-bool holds_rare_capital(const LineView& l);
+inline bool holds_rare_capital(const LineView& l) {
+  return l.known ? (l.kind & kRareCapital) != 0 : holds_rare_capital_in(l.text);
+}
 
 // A watch over every line the reader reads from now on, up to `limit`
 // reads: each that holds `fragment` goes to on_line(context, text), its text
