@@ -109,9 +109,11 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
 
 ListingReader& open_fixture(std::string_view bytes, const ReadOptions& options) {
   static std::unique_ptr<ScratchDir> dir;
+  static ReaderHandle reader = make_listing_reader();
+  close_listing(*reader);
   dir = std::make_unique<ScratchDir>();
   dir->write_file("fixture", bytes);
-  ListingReader& in = process_reader();
+  ListingReader& in = *reader;
   if (!open_listing(in, dir->directory(), "fixture", options)) {
     throw std::runtime_error("cannot open fixture");
   }

@@ -4,13 +4,12 @@ namespace corvel {
 
 namespace {
 
-Block& spare_block(BlockSource& s) {
-  return s.blocks[1 - s.current];
-}
-
-void fill_spare(void* context) {
+bool fill_slot(void* context, int slot, bool from_start) {
   auto& s = *static_cast<BlockSource*>(context);
-  fill_block(s.file, s.block_size, *s.kernel, s.classes, spare_block(s));
+  if (from_start) platform::rewind_file(s.file);
+  Block& block = s.ring[slot];
+  fill_block(s.file, s.block_size, *s.kernel, s.classes, block);
+  return block.size == 0;
 }
 
 // Handing blocks over costs more than it saves on a listing of a few.
@@ -26,31 +25,30 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
   source.block_size = block_size > 0 && block_size < kBlockSize ? block_size : kBlockSize;
   source.kernel = &kernel;
   source.reading_ahead = read_ahead && size >= kReadAheadBlocks * source.block_size &&
-                         start_read_ahead(source.ahead, fill_spare, &source);
+                         start_read_ahead(source.ahead, fill_slot, &source);
   return true;
 }
 
 void close_blocks(BlockSource& source) {
-  if (source.reading_ahead) settle_read_ahead(source.ahead);
+  if (source.reading_ahead) stop_read_ahead(source.ahead);
   source.reading_ahead = false;
   platform::close_file(source.file);
 }
 
 const Block& next_block(BlockSource& s) {
   if (!s.reading_ahead) {
-    fill_block(s.file, s.block_size, *s.kernel, s.classes, s.blocks[s.current]);
-    return s.blocks[s.current];
+    fill_slot(&s, 0, false);
+    return s.ring[0];
   }
-  take_spare(s.ahead);
-  s.current = 1 - s.current;
-  // The block just left is no longer read: read on into it.
-  if (s.blocks[s.current].size > 0) want_spare(s.ahead);
-  return s.blocks[s.current];
+  return s.ring[take_filled(s.ahead)];
 }
 
 void rewind_blocks(BlockSource& s) {
-  if (s.reading_ahead) settle_read_ahead(s.ahead);
-  platform::rewind_file(s.file);
+  if (s.reading_ahead) {
+    restart_read_ahead(s.ahead);
+  } else {
+    platform::rewind_file(s.file);
+  }
 }
 
 }  // namespace corvel

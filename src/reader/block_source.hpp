@@ -1,7 +1,6 @@
 #pragma once
-// The listing as a sequence of blocks: the file, two blocks (the one the run
-// reads and a spare) and, where it pays, the helper that reads ahead into
-// the spare.
+// The listing as a sequence of blocks: the file, a ring of blocks and,
+// where it pays, the helper that reads ahead into the ring.
 
 #include <cstddef>
 
@@ -15,19 +14,19 @@ struct BlockSource {
   std::size_t block_size = kBlockSize;
   const Kernel* kernel = nullptr;
   bool reading_ahead = false;  // the helper reads ahead for the listing now open
-  int current = 0;
-  Block blocks[2];
-  BlockClasses classes;  // of the block being filled, by whichever side fills it
+  Block ring[kRingSlots];      // without the helper, the run fills ring[0] each time
+  BlockClasses classes;        // of the block being filled, by whichever side fills
   ReadAhead ahead;
 };
 
 // Opens a regular file in `dir` (platform::open_listing_file) to be read in
 // blocks of `block_size` bytes (kBlockSize when 0 or more), indexed with
-// `kernel`.
-// With `read_ahead`, a helper thread reads the next block meanwhile, where
-// the machine has a processor for it and the listing is long enough to pay.
+// `kernel`. With `read_ahead`, a helper thread reads the next blocks
+// meanwhile, where the machine has a processor for it and the listing is
+// long enough to pay.
 bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
                  std::size_t block_size, const Kernel& kernel, bool read_ahead);
+// Stops the helper, if any, and closes the file.
 void close_blocks(BlockSource& source);
 
 // The next block of the file; its size is 0 at the end. The block returned

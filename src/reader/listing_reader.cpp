@@ -1,17 +1,18 @@
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "reader/reader_record.hpp"
 
 namespace corvel {
 
-ListingReader& process_reader() {
-  // Never destroyed: the read-ahead helper waits on the record for the
-  // process's life, and an exit must not tear it down under the helper.
-  alignas(ListingReader) static unsigned char storage[sizeof(ListingReader)];
-  static ListingReader* const reader = new (storage) ListingReader;
-  return *reader;
+void ReaderDeleter::operator()(ListingReader* reader) const {
+  close_listing(*reader);
+  delete reader;
+}
+
+ReaderHandle make_listing_reader() {
+  // Not value-initialised: a block's pages cost memory only once read into.
+  return ReaderHandle(new ListingReader);
 }
 
 bool open_listing(ListingReader& in, platform::Directory dir, const char* name,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/files.hpp"
@@ -16,8 +17,14 @@ namespace corvel {
 
 struct ListingReader;
 
-// The process's one reader, in static storage: its blocks are reserved once.
-ListingReader& process_reader();
+// A reader, owned by whoever runs it: its blocks are reserved once, when it
+// is made, and its helper thread, if any, is joined when the listing is
+// closed or the reader destroyed.
+struct ReaderDeleter {
+  void operator()(ListingReader* reader) const;
+};
+using ReaderHandle = std::unique_ptr<ListingReader, ReaderDeleter>;
+ReaderHandle make_listing_reader();
 
 // How the reader reads; every way gives the same lines. Tests vary them.
 struct ReadOptions {

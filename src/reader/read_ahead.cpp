@@ -1,90 +1,110 @@
 #include "reader/read_ahead.hpp"
 
-#include <chrono>
 #include <system_error>
-#include <thread>
 
-#include "platform/compiler.hpp"
 #include "platform/files.hpp"
 
 namespace corvel {
 
 namespace {
 
-// Each side spins a while before it sleeps: a block takes the run about a
-// hundred microseconds, so the other side is usually back by then, and no
-// wake-up costs a system call. The spin is timed, not counted: a pause
-// lasts from a few cycles to over a hundred, by processor.
-constexpr auto kSpinFor = std::chrono::microseconds(300);
-constexpr int kPausesPerLook = 32;
+// A helper woken with fewer free slots would fill one and sleep again.
+constexpr int kRefillSlots = kRingSlots / 2;
 
-bool spin_until(const std::atomic<int>& spare, int want) {
-  const auto until = std::chrono::steady_clock::now() + kSpinFor;
-  do {
-    for (int i = 0; i < kPausesPerLook; ++i) {
-      if (spare.load(std::memory_order_acquire) == want) return true;
-      cpu_relax();
-    }
-  } while (std::chrono::steady_clock::now() < until);
-  return false;
+// Slots the helper may fill now: neither filled and waiting nor read.
+int free_slots(const ReadAhead& a) {
+  return kRingSlots - a.ready - (a.held >= 0 ? 1 : 0);
 }
 
-void wait_until(ReadAhead& a, int want) {
-  if (spin_until(a.spare, want)) return;
-  // Either the other side sees `sleepers` and wakes this one, or this one
-  // sees its store to `spare` before it sleeps.
+void serve(ReadAhead& a) {
   std::unique_lock lock(a.mutex);
-  a.sleepers.fetch_add(1);
-  a.changed.wait(lock, [&] { return a.spare.load() == want; });
-  a.sleepers.fetch_sub(1);
-}
-
-void set_spare(ReadAhead& a, int value) {
-  a.spare.store(value);
-  if (a.sleepers.load() > 0) {
-    const std::lock_guard lock(a.mutex);
-    a.changed.notify_all();
-  }
-}
-
-[[noreturn]] void serve(ReadAhead* a) {
   for (;;) {
-    wait_until(*a, ReadAhead::kWanted);
-    a->fill_spare(a->context);
-    set_spare(*a, ReadAhead::kReady);
+    while (!a.stopping && !a.restart && (a.at_end || free_slots(a) == 0)) {
+      a.helper_sleeps = true;
+      a.helper_wakes.wait(lock);
+    }
+    a.helper_sleeps = false;
+    if (a.stopping) return;
+    const bool from_start = a.restart;
+    a.restart = false;
+    const unsigned generation = a.generation;
+    const int slot = (a.next_ready + a.ready) % kRingSlots;
+    lock.unlock();
+    const bool end = a.fill(a.context, slot, from_start);
+    lock.lock();
+    if (generation != a.generation) continue;  // the run went back to the start meanwhile
+    ++a.ready;
+    a.at_end = end;
+    if (a.run_sleeps) {
+      a.run_sleeps = false;
+      a.run_wakes.notify_one();
+    }
   }
 }
 
 }  // namespace
 
-bool start_read_ahead(ReadAhead& ahead, void (*fill_spare)(void*), void* context) {
-  if (ahead.started) return true;
+bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, bool), void* context) {
+  // On a single processor the helper would only take turns with the run.
   if (platform::processors_available() < 2) return false;
-  ahead.fill_spare = fill_spare;
+  ahead.fill = fill;
   ahead.context = context;
+  ahead.ready = ahead.next_ready = 0;
+  ahead.held = -1;
+  ahead.at_end = ahead.restart = ahead.stopping = false;
+  ahead.helper_sleeps = ahead.run_sleeps = false;
   try {
-    std::thread(serve, &ahead).detach();
-    ahead.started = true;
+    ahead.helper = std::thread(serve, std::ref(ahead));
   } catch (const std::system_error&) {
-    // No thread: the run fills each block itself.
+    return false;  // no thread: the run fills each block itself
   }
-  return ahead.started;
+  return true;
 }
 
-void want_spare(ReadAhead& ahead) {
-  set_spare(ahead, ReadAhead::kWanted);
+int take_filled(ReadAhead& a) {
+  std::unique_lock lock(a.mutex);
+  a.held = -1;
+  // After the file's end the helper fills nothing more, and the slot that
+  // holds the end still does.
+  if (a.ready == 0 && a.at_end) {
+    a.held = (a.next_ready + kRingSlots - 1) % kRingSlots;
+    return a.held;
+  }
+  while (a.ready == 0) {
+    a.run_sleeps = true;
+    a.run_wakes.wait(lock);
+  }
+  a.run_sleeps = false;
+  a.held = a.next_ready;
+  a.next_ready = (a.next_ready + 1) % kRingSlots;
+  --a.ready;
+  if (a.helper_sleeps && free_slots(a) >= kRefillSlots) {
+    a.helper_sleeps = false;
+    a.helper_wakes.notify_one();
+  }
+  return a.held;
 }
 
-void take_spare(ReadAhead& ahead) {
-  if (ahead.spare.load() == ReadAhead::kIdle) want_spare(ahead);
-  wait_until(ahead, ReadAhead::kReady);
-  ahead.spare.store(ReadAhead::kIdle);
+void restart_read_ahead(ReadAhead& a) {
+  const std::lock_guard lock(a.mutex);
+  ++a.generation;
+  a.restart = true;
+  a.ready = 0;
+  a.held = -1;
+  a.at_end = false;
+  if (a.helper_sleeps) {
+    a.helper_sleeps = false;
+    a.helper_wakes.notify_one();
+  }
 }
 
-void settle_read_ahead(ReadAhead& ahead) {
-  if (!ahead.started) return;
-  if (ahead.spare.load() == ReadAhead::kWanted) wait_until(ahead, ReadAhead::kReady);
-  ahead.spare.store(ReadAhead::kIdle);
+void stop_read_ahead(ReadAhead& a) {
+  {
+    const std::lock_guard lock(a.mutex);
+    a.stopping = true;
+    a.helper_wakes.notify_one();
+  }
+  if (a.helper.joinable()) a.helper.join();
 }
 
 }  // namespace corvel

@@ -32,7 +32,9 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
   state.console_in = io.console_in;
   state.console_out = io.console_out;
   state.directory = io.directory;
-  state.input_stream = &process_reader();
+  // The run owns its reader, and with it the reader's helper thread.
+  const ReaderHandle reader = make_listing_reader();
+  state.input_stream = reader.get();
   state.time_table[0] = kTimeFloor;
 
   say(state.console_out, "\n\n corvel  ver 1.1    08/20/2004");
@@ -42,6 +44,7 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
   if (!open_input(state, io.reading)) {
     say(state.console_out, " Failed to open file: %s \n", state.input_name);
     std::fflush(state.console_out);
+    state.input_stream = nullptr;
     return kExitFailure;
   }
   say(state.console_out, " File: %s opened. \n", state.input_name);
@@ -63,6 +66,7 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
   std::fflush(state.console_out);
 
   close_listing(*state.input_stream);
+  state.input_stream = nullptr;
   return all_written ? kExitSuccess : kExitFailure;
 }
 

@@ -24,7 +24,7 @@ struct ExtractionState {
   platform::Directory directory{};
 
   char input_name[kNameChars + 1];
-  ListingReader* input_stream = nullptr;  // the process's reader, open on the listing
+  ListingReader* input_stream = nullptr;  // the run's reader, open on the listing
   std::int32_t axis_code;
   std::int32_t reference_node;
 
