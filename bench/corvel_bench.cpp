@@ -1,9 +1,13 @@
 // corvel_bench: times whole corvel runs on generated listings beside one
 // grep pass over the same file, and reports wall time, throughput, peak
 // resident memory, the ratio to grep and the cost per line read; and the
-// portable build (no intrinsics, no builtins) timed beside them.
-//   corvel_bench [--runs N] [--cache DIR] [--skip-large]
+// portable build (no intrinsics, no builtins) timed beside them. Then a
+// batch as the README runs many listings: N runs, each in a directory of
+// its own, one after another and two at a time, beside the same batch of a
+// floor program that only reads the listing and writes as many bytes.
+//   corvel_bench [--runs N] [--cache DIR] [--skip-large] [--batch N]
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,10 +27,10 @@ struct Sample {
   long peak_kib;
 };
 
-// Runs argv with stdin from `input` (or /dev/null) in `cwd`, stdout to a
+// Starts argv with stdin from `input` (or /dev/null) in `cwd`, stdout to a
 // file there: GNU grep stops at its first match when stdout is /dev/null.
-Sample run(const std::vector<std::string>& argv, const std::string& input, const std::string& cwd) {
-  const auto start = std::chrono::steady_clock::now();
+pid_t start(const std::vector<std::string>& argv, const std::string& input,
+            const std::string& cwd) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
@@ -42,16 +46,25 @@ Sample run(const std::vector<std::string>& argv, const std::string& input, const
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+// Waits for `pid` (any child when -1); exits when it failed.
+long finish(pid_t pid, const std::string& what) {
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 1)) {
-    std::fprintf(stderr, "corvel_bench: %s failed\n", argv[0].c_str());
+    std::fprintf(stderr, "corvel_bench: %s failed\n", what.c_str());
     std::exit(1);
   }
-  return {seconds, usage.ru_maxrss};
+  return usage.ru_maxrss;
+}
+
+Sample run(const std::vector<std::string>& argv, const std::string& input, const std::string& cwd) {
+  const auto began = std::chrono::steady_clock::now();
+  const long peak = finish(start(argv, input, cwd), argv[0]);
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), peak};
 }
 
 double median(std::vector<double> v) {
@@ -140,10 +153,99 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
   std::fflush(stdout);
 }
 
+// The files and bytes a run left in `dir`, but its console.
+struct Output {
+  long files = 0;
+  long bytes = 0;
+};
+Output output_of(const std::string& dir) {
+  Output o;
+  DIR* d = ::opendir(dir.c_str());
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".dat") continue;
+    struct stat info {};
+    ::stat((dir + "/" + name).c_str(), &info);
+    ++o.files;
+    o.bytes += info.st_size;
+  }
+  ::closedir(d);
+  return o;
+}
+
+// Runs argv once in each of `dirs`, `parallel` at a time, as xargs -P
+// would; returns the wall time of the whole batch. Each directory is
+// emptied first, outside the time.
+double run_batch(const std::vector<std::string>& argv, const std::string& input,
+                 const std::vector<std::string>& dirs, int parallel) {
+  for (const std::string& dir : dirs)
+    std::system(("rm -f '" + dir + "'/*.dat '" + dir + "'/stdout.txt").c_str());
+  const auto began = std::chrono::steady_clock::now();
+  int running = 0;
+  for (const std::string& dir : dirs) {
+    if (running == parallel) {
+      finish(-1, argv[0]);
+      --running;
+    }
+    start(argv, input, dir);
+    ++running;
+  }
+  for (; running > 0; --running)
+    finish(-1, argv[0]);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+void measure_batch(const std::string& listing, int count, int runs, const std::string& scratch) {
+  // On tmpfs where there is one, so that the batch measures the runs and
+  // not the disk.
+  struct stat shm {};
+  const std::string base = ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode)
+                               ? std::string("/dev/shm/corvel-batch-") + std::to_string(::getpid())
+                               : scratch + "/batch";
+  std::vector<std::string> dirs;
+  for (int i = 0; i < count; ++i) {
+    dirs.push_back(base + "/" + std::to_string(i));
+    std::system(("mkdir -p '" + dirs.back() + "'").c_str());
+  }
+  const std::string answers = scratch + "/answers.txt";
+  const std::vector<std::string> corvel = {CORVEL_BINARY};
+  run(corvel, answers, dirs[0]);
+  const Output out = output_of(dirs[0]);
+  const std::vector<std::string> floor = {
+      CORVEL_FLOOR, listing, std::to_string(out.files),
+      std::to_string(out.files > 0 ? out.bytes / out.files : 0)};
+  std::vector<double> serial, paired, floor_serial, floor_paired, speedup, to_floor;
+  for (int i = 0; i < runs; ++i) {
+    serial.push_back(run_batch(corvel, answers, dirs, 1));
+    paired.push_back(run_batch(corvel, answers, dirs, 2));
+    floor_serial.push_back(run_batch(floor, "", dirs, 1));
+    floor_paired.push_back(run_batch(floor, "", dirs, 2));
+    speedup.push_back(paired.back() / serial.back());
+    to_floor.push_back(paired.back() / floor_paired.back());
+  }
+  std::printf("batch of %d runs of %s, each in its own directory under %s\n", count,
+              listing.c_str(), base.c_str());
+  std::printf("  (%ld files, %.1f MB written a run; medians of %d batches)\n", out.files,
+              static_cast<double>(out.bytes) / 1e6, runs);
+  std::printf("  corvel one after another %8.3f s\n", median(serial));
+  std::printf("  corvel two at a time     %8.3f s\n", median(paired));
+  std::printf("  floor one after another  %8.3f s\n", median(floor_serial));
+  std::printf("  floor two at a time      %8.3f s\n", median(floor_paired));
+  std::printf(
+      "  two at a time / one after another %6.2f (median of per-batch ratios; target <= 0.65)\n",
+      median(speedup));
+  std::printf(
+      "  two at a time / floor's           %6.2f (median of per-batch ratios; target <= 2.5)\n",
+      median(to_floor));
+  std::fflush(stdout);
+  std::system(("rm -rf '" + base + "'").c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 7;
+  int batch = 8;
   bool large = true;
   const char* home = std::getenv("HOME");
   std::string cache = std::getenv("XDG_CACHE_HOME") ? std::string(std::getenv("XDG_CACHE_HOME"))
@@ -157,8 +259,11 @@ int main(int argc, char** argv) {
       cache = argv[++i];
     else if (flag == "--skip-large")
       large = false;
+    else if (flag == "--batch" && i + 1 < argc)
+      batch = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: corvel_bench [--runs N] [--cache DIR] [--skip-large]\n");
+      std::fprintf(stderr,
+                   "usage: corvel_bench [--runs N] [--cache DIR] [--skip-large] [--batch N]\n");
       return 2;
     }
   }
@@ -166,8 +271,10 @@ int main(int argc, char** argv) {
   char scratch[] = "/tmp/corvel-bench-XXXXXX";
   if (::mkdtemp(scratch) == nullptr) return 1;
 
-  measure(ensure_listing(cache, 1999999), runs, scratch);
+  const std::string listing = ensure_listing(cache, 1999999);
+  measure(listing, runs, scratch);
   if (large) measure(ensure_listing(cache, 5000000), runs, scratch);
+  if (batch > 0) measure_batch(listing, batch, (runs + 1) / 2, scratch);
   std::system(("rm -rf '" + std::string(scratch) + "'").c_str());
   return 0;
 }

@@ -44,13 +44,12 @@ void close_directory(Directory& dir);
 // never waits (on a FIFO, say). `size` is the file's size in bytes.
 bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t& size);
 
-// Reads up to `capacity` bytes at the file's offset into `into`. Returns
-// the bytes read: 0 at end of file or on a read error, which a reader
-// treats alike. An interrupted read is retried.
-std::size_t read_some(File f, char* into, std::size_t capacity);
-
-// Moves the file's offset back to its first byte.
-void rewind_file(File f);
+// Reads the `capacity` bytes from byte `offset` of the file into `into`,
+// or as many as there are before its end. Returns the bytes read: fewer
+// than `capacity` at the end of the file or on a read error, which a reader
+// treats alike. Reads at other offsets may run at the same time (the
+// read-ahead helper's and the run's). An interrupted read is retried.
+std::size_t read_at(File f, std::uint64_t offset, char* into, std::size_t capacity);
 
 // Creates `name` in `dir` for writing, replacing any file of that name.
 // Bytes are written as given, with no line-end translation.
@@ -66,6 +65,12 @@ bool close_file(File& f);
 
 // The processors this process may run on, at least 1.
 unsigned processors_available();
+
+// The calling thread runs only on a processor that nothing else wants: a
+// helper that does work the run would otherwise do itself then never takes
+// a processor from a working thread. Where the system has no such class of
+// thread, nothing changes.
+void run_when_idle();
 
 // Makes a console stream pass bytes unchanged, so that the console shows,
 // and a redirection stores, the same bytes on every system.

@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems (files.hpp).
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,16 +54,18 @@ bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t
   return true;
 }
 
-std::size_t read_some(File f, char* into, std::size_t capacity) {
-  ssize_t got = 0;
-  do {
-    got = ::read(fd_of(f), into, capacity);
-  } while (got < 0 && errno == EINTR);
-  return got > 0 ? static_cast<std::size_t>(got) : 0;
-}
-
-void rewind_file(File f) {
-  ::lseek(fd_of(f), 0, SEEK_SET);
+std::size_t read_at(File f, std::uint64_t offset, char* into, std::size_t capacity) {
+  std::size_t done = 0;
+  while (done < capacity) {
+    const ssize_t got =
+        ::pread(fd_of(f), into + done, capacity - done, static_cast<off_t>(offset + done));
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return done;
 }
 
 bool create_output_file(Directory dir, const char* name, File& out) {
@@ -101,6 +104,13 @@ unsigned processors_available() {
 #endif
   const unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? n : 1;
+}
+
+void run_when_idle() {
+#if defined(SCHED_IDLE)
+  const sched_param lowest{};
+  ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &lowest);
+#endif
 }
 
 void use_binary_mode(std::FILE*) {

@@ -82,16 +82,21 @@ bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t
   return true;
 }
 
-std::size_t read_some(File f, char* into, std::size_t capacity) {
-  DWORD got = 0;
-  const auto wanted = static_cast<DWORD>(capacity < 0x40000000 ? capacity : 0x40000000);
-  if (!::ReadFile(handle_of(f), into, wanted, &got, nullptr)) return 0;
-  return got;
-}
-
-void rewind_file(File f) {
-  LARGE_INTEGER start{};
-  ::SetFilePointerEx(handle_of(f), start, nullptr, FILE_BEGIN);
+std::size_t read_at(File f, std::uint64_t offset, char* into, std::size_t capacity) {
+  std::size_t done = 0;
+  while (done < capacity) {
+    // A synchronous handle reads at the offset the OVERLAPPED record names.
+    OVERLAPPED at{};
+    const std::uint64_t from = offset + done;
+    at.Offset = static_cast<DWORD>(from);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    const std::size_t left = capacity - done;
+    const auto wanted = static_cast<DWORD>(left < 0x40000000 ? left : 0x40000000);
+    DWORD got = 0;
+    if (!::ReadFile(handle_of(f), into + done, wanted, &got, &at) || got == 0) break;
+    done += got;
+  }
+  return done;
 }
 
 bool create_output_file(Directory dir, const char* name, File& out) {
@@ -125,6 +130,10 @@ bool close_file(File& f) {
 unsigned processors_available() {
   const unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? n : 1;
+}
+
+void run_when_idle() {
+  ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_IDLE);
 }
 
 void use_binary_mode(std::FILE* stream) {

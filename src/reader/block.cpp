@@ -5,9 +5,10 @@
 
 namespace corvel {
 
-void fill_block(platform::File file, std::size_t capacity, const Kernel& kernel,
-                BlockClasses& classes, Block& block) {
-  block.size = platform::read_some(file, block.bytes, capacity);  // never into the slack
+void fill_block(platform::File file, std::uint64_t offset, std::size_t capacity,
+                const Kernel& kernel, BlockClasses& classes, Block& block) {
+  block.offset = offset;
+  block.size = platform::read_at(file, offset, block.bytes, capacity);  // never into the slack
   if (kernel.classify != nullptr) {
     block.has_nul = block.size > 0 && kernel.classify(block.bytes, block.size, classes.step);
     index_lines(classes.step, block.size, block.lines);

@@ -27,6 +27,7 @@ struct LineIndex {
 struct Block {
   char bytes[kBlockSize + kReadSlack];
   LineIndex lines;
+  std::uint64_t offset;  // of its first byte in the file
   std::size_t size;
   bool has_nul;
 };
@@ -37,11 +38,11 @@ struct BlockClasses {
   ByteClasses step[class_steps(kBlockSize)];
 };
 
-// Reads the next `capacity` (at most kBlockSize) bytes of the file into the
-// block and indexes its lines. A size of 0 is the end of the file, or a read
-// error, which a reader treats alike.
-void fill_block(platform::File file, std::size_t capacity, const Kernel& kernel,
-                BlockClasses& classes, Block& block);
+// Reads `capacity` (at most kBlockSize) bytes of the file from `offset`
+// into the block and indexes its lines. Fewer bytes are the end of the
+// file, or a read error, which a reader treats alike.
+void fill_block(platform::File file, std::uint64_t offset, std::size_t capacity,
+                const Kernel& kernel, BlockClasses& classes, Block& block);
 
 // Two ways to the same index of the first `size` bytes of a block: from the
 // block's byte classes, where the kernel classifies whole blocks, and by

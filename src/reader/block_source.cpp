@@ -4,12 +4,11 @@ namespace corvel {
 
 namespace {
 
-bool fill_slot(void* context, int slot, bool from_start) {
+bool fill_ring_slot(void* context, int slot, std::uint64_t block) {
   auto& s = *static_cast<BlockSource*>(context);
-  if (from_start) platform::rewind_file(s.file);
-  Block& block = s.ring[slot];
-  fill_block(s.file, s.block_size, *s.kernel, s.classes, block);
-  return block.size == 0;
+  Block& b = s.ring[slot];
+  fill_block(s.file, block * s.block_size, s.block_size, *s.kernel, s.ring_classes, b);
+  return b.size < s.block_size;
 }
 
 // Handing blocks over costs more than it saves on a listing of a few.
@@ -24,8 +23,10 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
   if (!platform::open_listing_file(dir, name, source.file, size)) return false;
   source.block_size = block_size > 0 && block_size < kBlockSize ? block_size : kBlockSize;
   source.kernel = &kernel;
+  source.next = 0;
+  source.ended = false;
   source.reading_ahead = read_ahead && size >= kReadAheadBlocks * source.block_size &&
-                         start_read_ahead(source.ahead, fill_slot, &source);
+                         start_read_ahead(source.ahead, fill_ring_slot, &source);
   return true;
 }
 
@@ -36,19 +37,29 @@ void close_blocks(BlockSource& source) {
 }
 
 const Block& next_block(BlockSource& s) {
-  if (!s.reading_ahead) {
-    fill_slot(&s, 0, false);
-    return s.ring[0];
+  const std::uint64_t number = s.next++;
+  const Block* block = &s.own;
+  const int slot = s.reading_ahead ? take_ready(s.ahead, number) : -1;
+  if (slot >= 0) {
+    block = &s.ring[slot];
+  } else if (s.ended) {
+    // Past a short block (the file's end, or a read error) nothing is read:
+    // a later block could only leave a gap in the listing.
+    s.own.offset = number * s.block_size;
+    s.own.size = 0;
+    s.own.has_nul = false;
+    s.own.lines.count = 0;
+  } else {
+    fill_block(s.file, number * s.block_size, s.block_size, *s.kernel, s.own_classes, s.own);
   }
-  return s.ring[take_filled(s.ahead)];
+  s.ended = block->size < s.block_size;
+  return *block;
 }
 
 void rewind_blocks(BlockSource& s) {
-  if (s.reading_ahead) {
-    restart_read_ahead(s.ahead);
-  } else {
-    platform::rewind_file(s.file);
-  }
+  if (s.reading_ahead) restart_read_ahead(s.ahead);
+  s.next = 0;
+  s.ended = false;
 }
 
 }  // namespace corvel

@@ -1,8 +1,9 @@
 #pragma once
-// The listing as a sequence of blocks: the file, a ring of blocks and,
-// where it pays, the helper that reads ahead into the ring.
+// The listing as a sequence of blocks: the file, the block the run reads
+// itself, and, where it pays, the helper that reads ahead into a ring.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "reader/block.hpp"
 #include "reader/read_ahead.hpp"
@@ -13,9 +14,13 @@ struct BlockSource {
   platform::File file;
   std::size_t block_size = kBlockSize;
   const Kernel* kernel = nullptr;
-  bool reading_ahead = false;  // the helper reads ahead for the listing now open
-  Block ring[kRingSlots];      // without the helper, the run fills ring[0] each time
-  BlockClasses classes;        // of the block being filled, by whichever side fills
+  bool reading_ahead = false;  // a helper reads ahead for the listing now open
+  std::uint64_t next = 0;      // the number of the block the run takes next
+  bool ended = false;          // the block taken last was the file's last
+  Block own;                   // a block the run read itself
+  BlockClasses own_classes;
+  Block ring[kRingSlots];  // the helper's
+  BlockClasses ring_classes;
   ReadAhead ahead;
 };
 
@@ -29,8 +34,9 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
 // Stops the helper, if any, and closes the file.
 void close_blocks(BlockSource& source);
 
-// The next block of the file; its size is 0 at the end. The block returned
-// before is no longer the run's once this is called.
+// The next block of the file. Its size is below the block size only for
+// the file's last block, and 0 after it. The block returned before is no
+// longer the run's once this is called.
 const Block& next_block(BlockSource& source);
 
 // The next block is the file's first again.

@@ -8,94 +8,104 @@ namespace corvel {
 
 namespace {
 
+using SlotState = ReadAhead::SlotState;
+
 // A helper woken with fewer free slots would fill one and sleep again.
 constexpr int kRefillSlots = kRingSlots / 2;
 
-// Slots the helper may fill now: neither filled and waiting nor read.
+int free_slot(const ReadAhead& a) {
+  for (int k = 0; k < kRingSlots; ++k) {
+    if (a.slots[k].state == SlotState::kFree && k != a.held) return k;
+  }
+  return -1;
+}
+
 int free_slots(const ReadAhead& a) {
-  return kRingSlots - a.ready - (a.held >= 0 ? 1 : 0);
+  int n = 0;
+  for (int k = 0; k < kRingSlots; ++k)
+    n += a.slots[k].state == SlotState::kFree && k != a.held;
+  return n;
+}
+
+void wake_helper(ReadAhead& a) {
+  a.helper_sleeps = false;
+  a.helper_wakes.notify_one();
 }
 
 void serve(ReadAhead& a) {
+  platform::run_when_idle();
   std::unique_lock lock(a.mutex);
   for (;;) {
-    while (!a.stopping && !a.restart && (a.at_end || free_slots(a) == 0)) {
+    int slot = -1;
+    while (!a.stopping && (a.next_claim > a.last_block || (slot = free_slot(a)) < 0)) {
       a.helper_sleeps = true;
       a.helper_wakes.wait(lock);
     }
-    a.helper_sleeps = false;
     if (a.stopping) return;
-    const bool from_start = a.restart;
-    a.restart = false;
+    const std::uint64_t block = a.next_claim++;
     const unsigned generation = a.generation;
-    const int slot = (a.next_ready + a.ready) % kRingSlots;
+    a.slots[slot] = {block, SlotState::kFilling};
     lock.unlock();
-    const bool end = a.fill(a.context, slot, from_start);
+    const bool last = a.fill(a.context, slot, block);
     lock.lock();
-    if (generation != a.generation) continue;  // the run went back to the start meanwhile
-    ++a.ready;
-    a.at_end = end;
-    if (a.run_sleeps) {
-      a.run_sleeps = false;
-      a.run_wakes.notify_one();
+    // Dropped when the run went back to the start, or read the block itself.
+    if (generation != a.generation || block < a.next_take) {
+      a.slots[slot].state = SlotState::kFree;
+      continue;
     }
+    a.slots[slot].state = SlotState::kReady;
+    if (last && block < a.last_block) a.last_block = block;
   }
 }
 
 }  // namespace
 
-bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, bool), void* context) {
-  // On a single processor the helper would only take turns with the run.
+bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t), void* context) {
   if (platform::processors_available() < 2) return false;
   ahead.fill = fill;
   ahead.context = context;
-  ahead.ready = ahead.next_ready = 0;
+  for (ReadAhead::Slot& s : ahead.slots)
+    s = {};
+  ahead.next_take = ahead.next_claim = 0;
+  ahead.last_block = std::numeric_limits<std::uint64_t>::max();
   ahead.held = -1;
-  ahead.at_end = ahead.restart = ahead.stopping = false;
-  ahead.helper_sleeps = ahead.run_sleeps = false;
+  ahead.helper_sleeps = ahead.stopping = false;
   try {
     ahead.helper = std::thread(serve, std::ref(ahead));
   } catch (const std::system_error&) {
-    return false;  // no thread: the run fills each block itself
+    return false;
   }
   return true;
 }
 
-int take_filled(ReadAhead& a) {
-  std::unique_lock lock(a.mutex);
+int take_ready(ReadAhead& a, std::uint64_t block) {
+  const std::lock_guard lock(a.mutex);
   a.held = -1;
-  // After the file's end the helper fills nothing more, and the slot that
-  // holds the end still does.
-  if (a.ready == 0 && a.at_end) {
-    a.held = (a.next_ready + kRingSlots - 1) % kRingSlots;
-    return a.held;
+  a.next_take = block + 1;
+  if (a.next_claim < a.next_take) a.next_claim = a.next_take;
+  for (int k = 0; k < kRingSlots; ++k) {
+    ReadAhead::Slot& s = a.slots[k];
+    if (s.state != SlotState::kReady) continue;
+    if (s.block == block) {
+      a.held = k;
+    } else if (s.block < block) {
+      s.state = SlotState::kFree;  // passed over while the run read on by itself
+    }
   }
-  while (a.ready == 0) {
-    a.run_sleeps = true;
-    a.run_wakes.wait(lock);
-  }
-  a.run_sleeps = false;
-  a.held = a.next_ready;
-  a.next_ready = (a.next_ready + 1) % kRingSlots;
-  --a.ready;
-  if (a.helper_sleeps && free_slots(a) >= kRefillSlots) {
-    a.helper_sleeps = false;
-    a.helper_wakes.notify_one();
-  }
+  if (a.helper_sleeps && free_slots(a) >= kRefillSlots) wake_helper(a);
   return a.held;
 }
 
 void restart_read_ahead(ReadAhead& a) {
   const std::lock_guard lock(a.mutex);
   ++a.generation;
-  a.restart = true;
-  a.ready = 0;
-  a.held = -1;
-  a.at_end = false;
-  if (a.helper_sleeps) {
-    a.helper_sleeps = false;
-    a.helper_wakes.notify_one();
+  for (ReadAhead::Slot& s : a.slots) {
+    if (s.state == SlotState::kReady) s.state = SlotState::kFree;
   }
+  a.held = -1;
+  a.next_take = a.next_claim = 0;
+  a.last_block = std::numeric_limits<std::uint64_t>::max();
+  if (a.helper_sleeps) wake_helper(a);
 }
 
 void stop_read_ahead(ReadAhead& a) {

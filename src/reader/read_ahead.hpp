@@ -1,62 +1,70 @@
 #pragma once
-// A helper thread that fills the next blocks of a listing into a small ring
+// A helper thread that fills the listing's next blocks into a small ring
 // while the run works on the current one: copying a block out of the page
-// cache, classifying and indexing it is a fifth of a run, and a second
-// processor can do it meanwhile.
+// cache, classifying and indexing it is a fifth of a run, and a processor
+// that would otherwise idle can do it meanwhile.
 //
-// Neither side spins. A side with nothing to do sleeps on a condition
-// variable; the other wakes it only when it sleeps and there is enough to
-// do: the run when a block is ready, the helper when half the ring is free
-// again, so that a run whose helper keeps ahead pays a wake-up every few
-// blocks, not one a block. Every change of the hand-over is made under one
-// mutex, taken once a block by each side.
+// The helper pays only where a processor is idle, and costs nothing where
+// none is:
+// - It runs at the system's idle priority (platform::run_when_idle), so it
+//   never takes a processor from a working thread, this run's or another's.
+// - The run never waits for it. A block the helper has ready is taken; any
+//   other the run reads itself, and the helper moves on past it. On a
+//   machine whose processors are all busy the helper rarely runs, and the
+//   run reads nearly every block itself, as it would without a helper.
+// - Neither side spins. The helper sleeps when the ring is full, and the
+//   run wakes it (one mutex, one condition variable) only once half the
+//   ring is free again, not for every block.
 
 #include <condition_variable>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 #include <thread>
 
 namespace corvel {
 
-// The slots of the ring: the run reads one while the helper fills up to the
-// others. Six blocks keep a run that waits on the file fed, and at 128 KiB
-// each are far within the memory a run may take.
-inline constexpr int kRingSlots = 6;
+// The run reads one slot while the helper fills up to the others.
+inline constexpr int kRingSlots = 4;
 
 struct ReadAhead {
-  std::mutex mutex;
-  std::condition_variable helper_wakes;
-  std::condition_variable run_wakes;
-  // Fills a slot; true when it holds the file's end.
-  bool (*fill)(void* context, int slot, bool from_start) = nullptr;
+  // Fills ring slot `slot` with the file's block number `block`; true when
+  // that is the file's last block.
+  bool (*fill)(void* context, int slot, std::uint64_t block) = nullptr;
   void* context = nullptr;
 
-  // Under `mutex`: slots [next_ready, next_ready + ready) are filled and not
-  // yet taken; the helper fills next_fill = next_ready + ready next.
-  int ready = 0;
-  int next_ready = 0;
-  int held = -1;            // the slot the run reads, which no fill may touch
-  bool at_end = false;      // the last slot filled holds the file's end
-  bool restart = false;     // the next fill reads from the first byte again
+  std::mutex mutex;
+  std::condition_variable helper_wakes;
+  // Everything below is under `mutex`; a slot's bytes belong to the helper
+  // while it fills it, and to the run from when it is ready.
+  enum class SlotState : std::uint8_t { kFree, kFilling, kReady };
+  struct Slot {
+    std::uint64_t block = 0;
+    SlotState state = SlotState::kFree;
+  };
+  Slot slots[kRingSlots];
+  std::uint64_t next_take = 0;   // the block the run takes next
+  std::uint64_t next_claim = 0;  // the block the helper fills next
+  std::uint64_t last_block = std::numeric_limits<std::uint64_t>::max();
   unsigned generation = 0;  // counts restarts: a fill begun before one is dropped
+  int held = -1;            // the slot the run reads
   bool helper_sleeps = false;
-  bool run_sleeps = false;
   bool stopping = false;
 
   std::thread helper;
 };
 
-// Starts the helper: from then on it calls fill(context, slot, from_start)
-// for each slot it fills, outside the mutex, reading from the first byte
-// when from_start. False when no second processor is free to run it or no
-// thread can be had; the run then fills each block itself.
-bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, bool), void* context);
+// Starts the helper. False when no second processor is free to run it or no
+// thread can be had: the run then reads every block itself.
+bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t), void* context);
 
-// The run's side. take_filled returns the next filled slot, sleeping until
-// the helper has one; the slot taken before is free again from then on.
-int take_filled(ReadAhead& ahead);
-// Drops every filled slot: the next one taken holds the file's first block.
+// The run's side. The ring slot that holds block `block`, which the run
+// reads until its next call; or -1, when the helper has not filled it: the
+// block is then the run's to read, and the helper will not fill it.
+int take_ready(ReadAhead& ahead, std::uint64_t block);
+// Drops every block filled: the next block taken is block 0 again.
 void restart_read_ahead(ReadAhead& ahead);
-// Stops the helper and joins it; no fill is in flight when this returns.
+// Stops the helper and joins it.
 void stop_read_ahead(ReadAhead& ahead);
 
 }  // namespace corvel
