@@ -27,8 +27,11 @@ std::string random_bytes(std::mt19937& rng, std::size_t n) {
 
 // Each class of one step, byte by byte from the definitions, the byte after
 // the data counting as none of the signs.
-ByteClasses defined_classes(const std::string& bytes, std::size_t step) {
-  ByteClasses b{};
+struct DefinedClasses : ByteClasses {
+  std::uint64_t blank;
+};
+DefinedClasses defined_classes(const std::string& bytes, std::size_t step) {
+  DefinedClasses b{};
   for (std::size_t i = 0; i < kStepBytes && step * kStepBytes + i < bytes.size(); ++i) {
     const std::size_t at = step * kStepBytes + i;
     const char next = at + 1 < bytes.size() ? bytes[at + 1] : '\0';
@@ -36,8 +39,8 @@ ByteClasses defined_classes(const std::string& bytes, std::size_t step) {
     if (bytes[at] == kLineFeed) b.line_feed |= bit;
     if (bytes[at] == kNul) b.nul |= bit;
     if (is_blank(bytes[at])) b.blank |= bit;
-    if (is_rare_capital(bytes[at])) b.rare |= bit;
-    if (starts_exponent_sign(bytes[at], next)) b.numeric |= bit;
+    if (is_marker_capital(bytes[at])) b.marker |= bit;
+    if (starts_exponent_sign(bytes[at], next)) b.exponent |= bit;
   }
   return b;
 }
@@ -52,7 +55,7 @@ TEST(ByteClasses, TheDefinitions) {
     const char byte = static_cast<char>(c);
     const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     EXPECT_EQ(is_blank(byte), blank) << c;
-    EXPECT_EQ(is_rare_capital(byte), c == 'M' || c == 'S' || c == 'F') << c;
+    EXPECT_EQ(is_marker_capital(byte), c == 'M' || c == 'S' || c == 'F') << c;
     EXPECT_EQ(starts_exponent_sign(byte, '-'), c == 'E') << c;
     EXPECT_EQ(starts_exponent_sign('E', byte), c == '-' || c == '+') << c;
   }
@@ -87,11 +90,10 @@ TEST(ByteClasses, EveryKernelGivesTheDefinedBits) {
         const ByteClasses want = defined_classes(data, step);
         ASSERT_EQ(got[step].line_feed & in_data, want.line_feed) << "length " << n;
         ASSERT_EQ(got[step].nul & in_data, want.nul);
-        ASSERT_EQ(got[step].blank & in_data, want.blank);
-        ASSERT_EQ(got[step].rare & in_data, want.rare);
+        ASSERT_EQ(got[step].marker & in_data, want.marker);
         // The last byte's sign bit looks past the data, at the slack.
         const std::uint64_t but_last = step + 1 == class_steps(n) ? in_data >> 1 : in_data;
-        ASSERT_EQ(got[step].numeric & but_last, want.numeric & but_last);
+        ASSERT_EQ(got[step].exponent & but_last, want.exponent & but_last);
       }
     }
   }
@@ -119,10 +121,10 @@ void expect_index_of(std::string_view data, const LineIndex& index) {
     ASSERT_EQ(index.end[k], at);
     ASSERT_EQ(line_start(index, k), start);
     const std::string_view line = data.substr(start, at + 1 - start);
-    const bool rare = line.find_first_of("MSF") != std::string_view::npos;
+    const bool marker = line.find_first_of("MSF") != std::string_view::npos;
     const bool numeric =
         line.find("E-") != std::string_view::npos || line.find("E+") != std::string_view::npos;
-    ASSERT_EQ((index.kind[k] & kRareCapital) != 0, rare) << "line feed at " << at;
+    ASSERT_EQ((index.kind[k] & kMarkerCapital) != 0, marker) << "line feed at " << at;
     ASSERT_EQ((index.kind[k] & kExponentSign) != 0, numeric) << "line feed at " << at;
     ++k;
     start = at + 1;

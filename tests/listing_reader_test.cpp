@@ -124,11 +124,6 @@ TEST(SplitRow, SlotsKeepOlderTokensAndLongTokensAreCut) {
   EXPECT_EQ(texts(slots)[1], twenty.substr(0, 19));  // cut, the rest skipped
   EXPECT_EQ(texts(slots)[2], std::string(19, '9'));
   EXPECT_EQ(texts(slots)[3], "next");
-
-  // A split pays the owed slots it fills, and only those.
-  slots.owed = 0x3FE;
-  split("x y z", kRowSplit);
-  EXPECT_EQ(slots.owed, 0x3F0U);
 }
 
 TEST(IsNumericRow, ExponentMarkersOnly) {
@@ -204,13 +199,13 @@ struct Compare {
 
   void same_text(std::string_view got, const std::string& want) { ASSERT_EQ(got, want) << where; }
 
-  void same_answers(ListingReader& reader, const LineView& view, const std::string& text) {
+  void same_answers(const LineView& view, const std::string& text) {
     ASSERT_EQ(is_numeric_row(view),
               text.find("E-") != std::string::npos || text.find("E+") != std::string::npos)
         << where;
-    ASSERT_EQ(holds_rare_capital(view), text.find_first_of("MSF") != std::string::npos) << where;
+    ASSERT_EQ(holds_marker_capital(view), text.find_first_of("MSF") != std::string::npos) << where;
     for (const Fragment& f : {kTimeStepMark, kBarStressHeader, kTableEnd}) {
-      ASSERT_EQ(line_holds(reader, view, f), text.find(f.text) != std::string::npos)
+      ASSERT_EQ(line_holds(view, f), text.find(f.text) != std::string::npos)
           << where << " " << f.text;
     }
   }
@@ -235,13 +230,13 @@ struct Compare {
         }
         EXPECT_TRUE(plain.read_line(want)) << where;
         same_text(first.text, want);
-        same_answers(in, first, want);
+        same_answers(first, want);
         const bool read = read_second_line(in, first, second);
         EXPECT_EQ(read, plain.read_line(want_second)) << where;
         same_text(first.text, want);  // still valid after the second read
         if (read) {
           same_text(second.text, want_second);
-          same_answers(in, second, want_second);
+          same_answers(second, want_second);
           TokenSlots slots{};
           split_row(slots, first.text, kRowSplit);
           const std::vector<std::string> tokens = test::plain_tokens(want, kRowSplit);
@@ -266,7 +261,7 @@ struct Compare {
         EXPECT_EQ(read, plain.read_line(want)) << where;
         if (read) {
           same_text(view.text, want);
-          same_answers(in, view, want);
+          same_answers(view, want);
         }
         return read;
       }

@@ -1,4 +1,5 @@
-// The AVX2 kernel: 32 bytes a compare, where the processor has AVX2.
+// The AVX2 primitives: 32 bytes a compare, two to a step, where the
+// processor has AVX2.
 
 #include "bytes/kernels.hpp"
 
@@ -9,51 +10,35 @@ namespace corvel::kernels {
 
 namespace {
 
-CORVEL_TARGET("avx2") std::uint64_t mask32(__m256i bits) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(bits));
-}
-CORVEL_TARGET("avx2") __m256i equal32(__m256i v, char c) {
-  return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
-}
-// Bytes from 0x80 up compare as negative, so never as tab to carriage return.
-CORVEL_TARGET("avx2") __m256i blank32(__m256i v) {
-  const __m256i controls = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8('\t' - 1)),
-                                            _mm256_cmpgt_epi8(_mm256_set1_epi8('\r' + 1), v));
-  return _mm256_or_si256(equal32(v, ' '), controls);
-}
-CORVEL_TARGET("avx2") __m256i load32(const char* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-CORVEL_TARGET("avx2") ByteClasses avx2_step(const char* p) {
-  ByteClasses b{};
-  for (int part = 0; part < 2; ++part) {
-    const char* at = p + 32 * part;
-    const __m256i v = load32(at);
-    const __m256i next = load32(at + 1);
-    const __m256i rare = _mm256_or_si256(
-        equal32(v, kRareCapitals[0]),
-        _mm256_or_si256(equal32(v, kRareCapitals[1]), equal32(v, kRareCapitals[2])));
-    const __m256i numeric = _mm256_and_si256(
-        equal32(v, kExponentLetter),
-        _mm256_or_si256(equal32(next, kExponentSigns[0]), equal32(next, kExponentSigns[1])));
-    const int shift = 32 * part;
-    b.line_feed |= mask32(equal32(v, kLineFeed)) << shift;
-    b.nul |= mask32(equal32(v, kNul)) << shift;
-    b.blank |= mask32(blank32(v)) << shift;
-    b.rare |= mask32(rare) << shift;
-    b.numeric |= mask32(numeric) << shift;
+struct Avx2 {
+  struct Bytes {
+    __m256i part[2];
+  };
+  CORVEL_TARGET("avx2") static Bytes load(const char* p) {
+    return {{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))}};
   }
-  return b;
-}
-
-CORVEL_TARGET("avx2") std::uint64_t avx2_blank_step(const char* p) {
-  return mask32(blank32(load32(p))) | mask32(blank32(load32(p + 32))) << 32;
-}
+  CORVEL_TARGET("avx2") static std::uint64_t mask(__m256i m0, __m256i m1) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m0))} |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m1))} << 32;
+  }
+  CORVEL_TARGET("avx2") static std::uint64_t equal(const Bytes& v, char c) {
+    const __m256i b = _mm256_set1_epi8(c);
+    return mask(_mm256_cmpeq_epi8(v.part[0], b), _mm256_cmpeq_epi8(v.part[1], b));
+  }
+  // Bytes from 0x80 up compare as negative, so never as within lo to hi.
+  CORVEL_TARGET("avx2") static std::uint64_t in_range(const Bytes& v, char lo, char hi) {
+    const __m256i below = _mm256_set1_epi8(static_cast<char>(lo - 1));
+    const __m256i above = _mm256_set1_epi8(static_cast<char>(hi + 1));
+    return mask(
+        _mm256_and_si256(_mm256_cmpgt_epi8(v.part[0], below), _mm256_cmpgt_epi8(above, v.part[0])),
+        _mm256_and_si256(_mm256_cmpgt_epi8(v.part[1], below), _mm256_cmpgt_epi8(above, v.part[1])));
+  }
+};
 
 }  // namespace
 
-CORVEL_KERNEL_ENTRY_POINTS(avx2, CORVEL_TARGET("avx2"), avx2_step, avx2_blank_step)
+CORVEL_KERNEL_ENTRY_POINTS(avx2, CORVEL_TARGET("avx2"), Avx2)
 
 }  // namespace corvel::kernels
 

@@ -1,35 +1,36 @@
 // The reference kernel: each byte by itself, straight from the definitions
-// of byte_classes.hpp. The other kernels are tested against it.
+// of byte_classes.hpp, not from the primitives the other kernels share. The
+// other kernels are tested against it.
 
 #include "bytes/kernels.hpp"
 
 namespace corvel::kernels {
 
-namespace {
-
-ByteClasses reference_step(const char* p) {
-  ByteClasses b{};
-  for (std::size_t i = 0; i < kStepBytes; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    if (p[i] == kLineFeed) b.line_feed |= bit;
-    if (p[i] == kNul) b.nul |= bit;
-    if (is_blank(p[i])) b.blank |= bit;
-    if (is_rare_capital(p[i])) b.rare |= bit;
-    if (starts_exponent_sign(p[i], p[i + 1])) b.numeric |= bit;
+bool classify_reference(const char* p, std::size_t n, ByteClasses* out) {
+  bool nul = false;
+  for (std::size_t i = 0; i < class_steps(n); ++i) {
+    ByteClasses b{};
+    for (std::size_t j = 0; j < kStepBytes; ++j) {
+      const char* at = p + kStepBytes * i + j;
+      const std::uint64_t bit = std::uint64_t{1} << j;
+      if (*at == kLineFeed) b.line_feed |= bit;
+      if (*at == kNul) b.nul |= bit;
+      if (is_marker_capital(*at)) b.marker |= bit;
+      if (starts_exponent_sign(at[0], at[1])) b.exponent |= bit;
+      nul |= *at == kNul && kStepBytes * i + j < n;
+    }
+    out[i] = b;
   }
-  return b;
+  return nul;
 }
 
-std::uint64_t reference_blank_step(const char* p) {
-  std::uint64_t blank = 0;
-  for (std::size_t i = 0; i < kStepBytes; ++i) {
-    if (is_blank(p[i])) blank |= std::uint64_t{1} << i;
+void blanks_reference(const char* p, std::size_t n, TextBlanks& out) {
+  for (std::size_t i = 0; i < class_steps(n); ++i) {
+    out.word[i] = 0;
+    for (std::size_t j = 0; j < kStepBytes; ++j) {
+      if (is_blank(p[kStepBytes * i + j])) out.word[i] |= std::uint64_t{1} << j;
+    }
   }
-  return blank;
 }
-
-}  // namespace
-
-CORVEL_KERNEL_ENTRY_POINTS(reference, , reference_step, reference_blank_step)
 
 }  // namespace corvel::kernels

@@ -1,8 +1,8 @@
-// The SWAR kernel: eight bytes at a time in one 64-bit integer, for any
-// compiler and processor. It finds a row's blanks for the split; classifying
-// whole blocks this way costs more than the line index saves, so a run with
-// this kernel has its blocks searched for what their index needs instead
-// (reader/block.hpp).
+// The SWAR primitives: eight bytes at a time in one 64-bit integer, for any
+// compiler and processor. Only a row's blanks are found with them:
+// classifying whole blocks this way costs more than the line index saves,
+// so a run with this kernel has its blocks searched for what their index
+// needs instead (reader/block.hpp).
 
 #include <bit>
 #include <cstring>
@@ -17,50 +17,57 @@ constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
 
-// Eight bytes with byte i in bits 8i to 8i + 7, whatever the byte order.
-std::uint64_t load_word(const char* p) {
-  std::uint64_t w = 0;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t swapped = 0;
-    for (int i = 0; i < 8; ++i)
-      swapped |= ((w >> (8 * i)) & 0xFF) << (8 * (7 - i));
-    w = swapped;
+struct Swar {
+  // Eight words, byte i of each in bits 8i to 8i + 7, whatever the byte order.
+  struct Bytes {
+    std::uint64_t word[8];
+  };
+  static Bytes load(const char* p) {
+    Bytes v;
+    std::memcpy(v.word, p, sizeof v.word);
+    if constexpr (std::endian::native == std::endian::big) {
+      for (std::uint64_t& w : v.word) {
+        std::uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i)
+          swapped |= ((w >> (8 * i)) & 0xFF) << (8 * (7 - i));
+        w = swapped;
+      }
+    }
+    return v;
   }
-  return w;
-}
-
-// The high bit of each byte that equals c. Exact: the low seven bits are
-// added without a carry between bytes.
-std::uint64_t equal_bytes(std::uint64_t w, char c) {
-  const std::uint64_t x = w ^ (kEachByte * static_cast<unsigned char>(c));
-  return ~(((x & kLowBits) + kLowBits) | x) & kHighBits;
-}
-
-// The high bit of each blank byte: a space, or tab to carriage return (9 to
-// 13), which are the bytes below 0x80 at or above 9 and below 14.
-std::uint64_t blank_bytes(std::uint64_t w) {
-  const std::uint64_t low = w & kLowBits;
-  const std::uint64_t at_least_tab = low + kEachByte * (0x80 - '\t');
-  const std::uint64_t below_shift_out = ~(low + kEachByte * (0x80 - ('\r' + 1)));
-  return (at_least_tab & below_shift_out & ~w & kHighBits) | equal_bytes(w, ' ');
-}
-
-// The eight high bits as bits 0 to 7: each lands in the top byte of the
-// product without a carry (2^7 apart in the multiplier, 2^8 in the word).
-std::uint64_t gather_high_bits(std::uint64_t high) {
-  return (high * 0x0002040810204081ULL) >> 56;
-}
+  // The eight high bits of a word as bits 0 to 7: each lands in the top
+  // byte of the product without a carry (2^7 apart in the multiplier, 2^8
+  // in the word).
+  static std::uint64_t gather(std::uint64_t high) { return (high * 0x0002040810204081ULL) >> 56; }
+  template <typename Test>
+  static std::uint64_t bits(const Bytes& v, Test high_bits) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+      bits |= gather(high_bits(v.word[i])) << (8 * i);
+    return bits;
+  }
+  // Exact: the low seven bits are added without a carry between bytes.
+  static std::uint64_t equal(const Bytes& v, char c) {
+    return bits(v, [c](std::uint64_t w) {
+      const std::uint64_t x = w ^ (kEachByte * static_cast<unsigned char>(c));
+      return ~(((x & kLowBits) + kLowBits) | x) & kHighBits;
+    });
+  }
+  // Bytes below 0x80 that reach lo when lo is added up to 0x80, and stay
+  // below 0x80 when hi + 1 is.
+  static std::uint64_t in_range(const Bytes& v, char lo, char hi) {
+    return bits(v, [lo, hi](std::uint64_t w) {
+      const std::uint64_t low = w & kLowBits;
+      const std::uint64_t at_least_lo = low + kEachByte * static_cast<std::uint64_t>(0x80 - lo);
+      const std::uint64_t at_most_hi =
+          ~(low + kEachByte * static_cast<std::uint64_t>(0x80 - hi - 1));
+      return at_least_lo & at_most_hi & ~w & kHighBits;
+    });
+  }
+};
 
 }  // namespace
 
-void blanks_swar(const char* p, std::size_t n, TextBlanks& out) {
-  for (std::size_t w = 0; w < class_steps(n); ++w)
-    out.word[w] = 0;
-  for (std::size_t at = 0; at < n; at += 8) {
-    out.word[at / kStepBytes] |= gather_high_bits(blank_bytes(load_word(p + at)))
-                                 << (at % kStepBytes);
-  }
-}
+CORVEL_KERNEL_BLANKS(swar, , Swar)
 
 }  // namespace corvel::kernels

@@ -1,9 +1,17 @@
 #pragma once
-// The entry points of each kernel, for the dispatch (dispatch.cpp), and the
-// loop they share: a kernel supplies the classes of one 64-byte step, and
-// the loop over the steps is written once here, inlined into each kernel's
-// entry point so that it is compiled for that kernel's instruction set.
+// The byte classes written once over an instruction set's primitives, and
+// the entry points each kernel compiles from them (dispatch.cpp calls
+// them). An instruction set supplies only these, each over one 64-byte
+// step:
+//   Bytes load(const char* p)                     the 64 bytes from p;
+//   uint64 equal(const Bytes&, char c)            bit i: byte i is c;
+//   uint64 in_range(const Bytes&, char lo, char hi)
+//                                                 bit i: lo <= byte i <= hi,
+//                                                 for lo and hi below 0x80.
+// The loops are inlined into each kernel's entry points, so that they are
+// compiled for that kernel's instruction set.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,11 +20,37 @@
 
 namespace corvel::kernels {
 
-template <ByteClasses (*step)(const char*)>
+template <typename Isa, std::size_t n>
+CORVEL_ALWAYS_INLINE std::uint64_t any_of(const typename Isa::Bytes& v,
+                                          const std::array<char, n>& set) {
+  std::uint64_t bits = 0;
+  for (char c : set)
+    bits |= Isa::equal(v, c);
+  return bits;
+}
+
+template <typename Isa>
+CORVEL_ALWAYS_INLINE ByteClasses classes_of_step(const char* p) {
+  const typename Isa::Bytes v = Isa::load(p);
+  const typename Isa::Bytes next = Isa::load(p + 1);
+  return {Isa::equal(v, kLineFeed), Isa::equal(v, kNul), any_of<Isa>(v, kMarkerCapitals),
+          Isa::equal(v, kExponentLetter) & any_of<Isa>(next, kExponentSigns)};
+}
+
+template <typename Isa>
+CORVEL_ALWAYS_INLINE std::uint64_t blanks_of_step(const char* p) {
+  const typename Isa::Bytes v = Isa::load(p);
+  return Isa::equal(v, kSpace) | Isa::in_range(v, kFirstControlBlank, kLastControlBlank);
+}
+
+// Classes of the n bytes from p into class_steps(n) entries of out; true
+// when one of the n bytes is a NUL. Loads read whole steps and one byte
+// more, so up to kStepBytes bytes past the data must be readable.
+template <typename Isa>
 CORVEL_ALWAYS_INLINE bool classify_steps(const char* p, std::size_t n, ByteClasses* out) {
   std::uint64_t nul = 0;
   for (std::size_t i = 0; i < class_steps(n); ++i) {
-    out[i] = step(p + kStepBytes * i);
+    out[i] = classes_of_step<Isa>(p + kStepBytes * i);
     // The last step's bits past the data are not the data's.
     const std::size_t left = n - kStepBytes * i;
     nul |= out[i].nul & (left >= kStepBytes ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1);
@@ -24,21 +58,23 @@ CORVEL_ALWAYS_INLINE bool classify_steps(const char* p, std::size_t n, ByteClass
   return nul != 0;
 }
 
-template <std::uint64_t (*blank_step)(const char*)>
+template <typename Isa>
 CORVEL_ALWAYS_INLINE void blanks_in_steps(const char* p, std::size_t n, TextBlanks& out) {
   for (std::size_t i = 0; i < class_steps(n); ++i)
-    out.word[i] = blank_step(p + kStepBytes * i);
+    out.word[i] = blanks_of_step<Isa>(p + kStepBytes * i);
 }
 
-// A kernel's two entry points, from its step primitives, each compiled with
-// the kernel's attributes (its instruction set).
-#define CORVEL_KERNEL_ENTRY_POINTS(name, attributes, step, blank_step)              \
-  attributes bool classify_##name(const char* p, std::size_t n, ByteClasses* out) { \
-    return classify_steps<step>(p, n, out);                                         \
-  }                                                                                 \
-  attributes void blanks_##name(const char* p, std::size_t n, TextBlanks& out) {    \
-    blanks_in_steps<blank_step>(p, n, out);                                         \
+// A kernel's entry points from its instruction set's primitives, each
+// compiled with the kernel's attributes (its instruction set).
+#define CORVEL_KERNEL_BLANKS(name, attributes, Isa)                              \
+  attributes void blanks_##name(const char* p, std::size_t n, TextBlanks& out) { \
+    blanks_in_steps<Isa>(p, n, out);                                             \
   }
+#define CORVEL_KERNEL_ENTRY_POINTS(name, attributes, Isa)                           \
+  attributes bool classify_##name(const char* p, std::size_t n, ByteClasses* out) { \
+    return classify_steps<Isa>(p, n, out);                                          \
+  }                                                                                 \
+  CORVEL_KERNEL_BLANKS(name, attributes, Isa)
 
 bool classify_reference(const char* p, std::size_t n, ByteClasses* out);
 void blanks_reference(const char* p, std::size_t n, TextBlanks& out);

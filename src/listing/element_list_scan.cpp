@@ -23,7 +23,7 @@ std::int32_t list_row_pairs(ExtractionState& state) {
     if (!is_numeric_row(text_of(second))) continue;
     split_row(state.token_slots, text_of(first), kRowSplit);
     if (state.element_count >= kMaxElements) continue;
-    const std::int32_t id = to_integer(text_of(state.token_slots.slot[1]));
+    const std::int32_t id = to_integer(text_of(state.token_slots.slot[kIdToken]));
     say(state.console_out, " %ld \n", id);
     state.element_list[state.element_count++] = id;
     ++appended;

@@ -3,12 +3,22 @@
 // the run. They meet only through the state and the position in which each
 // leaves the shared input stream.
 
-#include <limits>
 #include <string_view>
 
+#include "reader/conversions.hpp"
 #include "state/extraction_state.hpp"
 
 namespace corvel {
+
+// The tokens the passes take their values from.
+inline constexpr int kIdToken = 1;      // a row's element id
+inline constexpr int kTimeToken = 7;    // a time step line's time
+inline constexpr int kStressToken = 8;  // the stress of a row pair's first line
+
+// A stress token's value, stored in single precision.
+inline float stress_value(const Token& token) {
+  return to_single(to_real(text_of(token)));
+}
 
 // Echoes the node ids of the first acceleration table; leaves the stream just
 // behind its rows.
@@ -23,16 +33,11 @@ void scan_element_list(ExtractionState& state);
 void read_time_steps(ExtractionState& state);
 
 // What the time step pass does with one time step line: split it into
-// `slots`, keep its seventh token's value if it exceeds the last one kept.
+// `slots`, keep its time if it exceeds the last one kept.
 void take_time_step_line(ExtractionState& state, TokenSlots& slots, std::string_view line);
 
 // Skips the first bar stress table and fills the stress table from every
 // later one; leaves its last count in the scan counter.
 void collect_stress_samples(ExtractionState& state);
-
-// The stress stored for a sample whose slot 8 is still owed (see
-// passes_over_time.hpp). No conversion yields a NaN, so no sample read from
-// a token is ever taken for it, and no run leaves one in the table.
-inline const float kOwedSample = std::numeric_limits<float>::quiet_NaN();
 
 }  // namespace corvel

@@ -3,9 +3,8 @@
 
 #include "listing/element_positions.hpp"
 #include "listing/passes.hpp"
-#include "reader/conversions.hpp"
+#include "listing/passes_over_time.hpp"
 #include "reader/listing_reader.hpp"
-#include "reader/token_split.hpp"
 #include "state/console.hpp"
 
 namespace corvel {
@@ -15,13 +14,6 @@ namespace {
 bool holds_rejected_capital(std::string_view text) {
   return text.find(kRejectS) != std::string_view::npos ||
          text.find(kRejectF) != std::string_view::npos;
-}
-
-// Slot 8 as a stress in single precision, or kOwedSample while the slot is
-// owed by the time step pass reading alongside.
-float sample_value(const TokenSlots& slots) {
-  if (is_owed(slots, 8)) return kOwedSample;
-  return to_single(to_real(text_of(slots.slot[8])));
 }
 
 // Stores the value at every position holding the id, in the current column;
@@ -51,17 +43,16 @@ void collect_table(ExtractionState& state, const ElementPositions& index, std::i
   ListingReader& in = *state.input_stream;
   LineView first, second;
   while (read_view(in, first)) {
-    // Only a line with a rare capital can end the table or be rejected.
-    if (holds_rare_capital(first)) {
+    // Only a line with a marker capital can end the table or be rejected.
+    if (holds_marker_capital(first)) {
       if (contains(first.text, kTableEnd)) return;
       if (holds_rejected_capital(first.text)) continue;
     }
     if (!is_numeric_row(first)) continue;
     if (!read_second_line(in, first, second)) return;
     if (!is_numeric_row(second)) continue;
-    split_row(state.token_slots, first.text, kRowSplit);
-    const std::int32_t id = to_integer(text_of(state.token_slots.slot[1]));
-    store_sample(state, index, id, sample_value(state.token_slots), column);
+    const RowSample row = split_sample_row(state, first.text);
+    store_sample(state, index, row.id, row.stress, column);
   }
 }
 
@@ -74,7 +65,7 @@ void collect_from_later_tables(ExtractionState& state) {
   LineView l;
   for (state.scan_counter = 0; state.scan_counter < kCollectReads; ++state.scan_counter) {
     if (!read_view(in, l)) return;
-    if (line_holds(in, l, kBarStressHeader)) collect_table(state, index, column);
+    if (line_holds(l, kBarStressHeader)) collect_table(state, index, column);
   }
 }
 

@@ -1,5 +1,4 @@
 #include "listing/passes.hpp"
-#include "reader/conversions.hpp"
 #include "reader/listing_reader.hpp"
 #include "reader/token_split.hpp"
 
@@ -7,7 +6,7 @@ namespace corvel {
 
 void take_time_step_line(ExtractionState& state, TokenSlots& slots, std::string_view line) {
   split_row(slots, line, kRowSplit);
-  const double time = to_real(text_of(slots.slot[7]));
+  const double time = to_real(text_of(slots.slot[kTimeToken]));
   // A full table drops further values, like any value that does not increase.
   if (state.next_time_slot >= kTimeSlots) return;
   if (!(time > state.time_table[state.next_time_slot - 1])) return;
@@ -21,7 +20,7 @@ void read_time_steps(ExtractionState& state) {
   LineView l;
   for (state.scan_counter = 0; state.scan_counter < kTimeStepReads; ++state.scan_counter) {
     if (!read_view(in, l)) break;
-    if (line_holds(in, l, kTimeStepMark)) take_time_step_line(state, state.token_slots, l.text);
+    if (line_holds(l, kTimeStepMark)) take_time_step_line(state, state.token_slots, l.text);
   }
   rewind_listing(in);
 }

@@ -32,15 +32,15 @@ void index_lines(const ByteClasses* classes, std::size_t size, LineIndex& out) {
       const std::uint64_t upto = at == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << at) - 1;
       const std::uint64_t mine = from & upto;
       out.end[count] = static_cast<std::uint32_t>(kStepBytes * w + static_cast<std::size_t>(at));
-      out.kind[count] = static_cast<std::uint8_t>(open | ((c.rare & mine) ? kRareCapital : 0) |
-                                                  ((c.numeric & mine) ? kExponentSign : 0));
+      out.kind[count] = static_cast<std::uint8_t>(open | ((c.marker & mine) ? kMarkerCapital : 0) |
+                                                  ((c.exponent & mine) ? kExponentSign : 0));
       ++count;
       open = 0;
       from = ~upto;
       feeds &= feeds - 1;
     }
-    open |= static_cast<std::uint8_t>(((c.rare & from) ? kRareCapital : 0) |
-                                      ((c.numeric & from) ? kExponentSign : 0));
+    open |= static_cast<std::uint8_t>(((c.marker & from) ? kMarkerCapital : 0) |
+                                      ((c.exponent & from) ? kExponentSign : 0));
   }
   out.count = count;
 }
@@ -55,9 +55,9 @@ void index_lines_by_search(const char* bytes, std::size_t size, LineIndex& out) 
     out.kind[count++] = 0;
   }
   out.count = count;
-  // Each rare capital marks the line it lies in; they are few, and lie in
+  // Each marker capital marks the line it lies in; they are few, and lie in
   // the lines in order.
-  for (char capital : kRareCapitals) {
+  for (char capital : kMarkerCapitals) {
     std::size_t k = 0;
     for (const char* p = bytes;
          k < count &&
@@ -66,22 +66,14 @@ void index_lines_by_search(const char* bytes, std::size_t size, LineIndex& out) 
       const auto at = static_cast<std::size_t>(p - bytes);
       while (k < count && out.end[k] < at)
         ++k;
-      if (k < count) out.kind[k] |= kRareCapital;
+      if (k < count) out.kind[k] |= kMarkerCapital;
     }
   }
   // An exponent sign is searched line by line: a numeric row has one in its
   // first number.
   for (std::size_t k = 0; k < count; ++k) {
-    const char* p = bytes + line_start(out, k);
-    const char* const line_feed = bytes + out.end[k];
-    while ((p = static_cast<const char*>(
-                std::memchr(p, kExponentLetter, static_cast<std::size_t>(line_feed - p))))) {
-      if (starts_exponent_sign(p[0], p[1])) {
-        out.kind[k] |= kExponentSign;
-        break;
-      }
-      ++p;
-    }
+    const std::size_t start = line_start(out, k);
+    if (holds_exponent_sign({bytes + start, out.end[k] - start})) out.kind[k] |= kExponentSign;
   }
 }
 

@@ -36,17 +36,10 @@ struct Token {
   std::uint8_t size;
 };
 
-// Slots 1 to 9 (slot[0] is unused, so that slot n is slot[n]). A slot is
-// owed while another pass that reads alongside still holds the text it
-// will have (see passes_over_time.hpp); a split that fills it pays it.
+// Slots 1 to 9 (slot[0] is unused, so that slot n is slot[n]).
 struct TokenSlots {
   Token slot[kTokenSlots + 1];
-  std::uint32_t owed;  // bit n for slot n
 };
-
-inline bool is_owed(const TokenSlots& slots, int n) {
-  return ((slots.owed >> n) & 1U) != 0;
-}
 
 inline std::string_view text_of(const Line& l) {
   return {l.text, l.size};
@@ -57,8 +50,8 @@ inline std::string_view text_of(const Token& t) {
 
 // What a line's text holds, as far as the row tests ask.
 enum LineKind : std::uint8_t {
-  kRareCapital = 1,   // M, S or F
-  kExponentSign = 2,  // "E-" or "E+"
+  kMarkerCapital = 1,  // M, S or F (bytes/byte_classes.hpp)
+  kExponentSign = 2,   // "E-" or "E+"
 };
 
 // A line read in place: `text` stays valid until the next read of the

@@ -61,7 +61,6 @@ bool has_byte(ListingReader& in) {
   in.pos = 0;
   in.end = block.size;
   in.next_line = 0;
-  ++in.blocks_read;
   return true;
 }
 
@@ -76,7 +75,7 @@ std::size_t text_length(const char* bytes, std::size_t n, bool may_hold_nul) {
 
 void notice(ListingReader& in, const LineView& l) {
   if (!in.watching) return;
-  if (line_holds(in, l, in.watch.fragment)) in.watch.on_line(in.watch.context, l.text);
+  if (line_holds(l, in.watch.fragment)) in.watch.on_line(in.watch.context, l.text);
   if (++in.watched_reads == in.watch.limit) in.watching = false;
 }
 
@@ -180,25 +179,6 @@ bool advance_window(ListingReader& in, Line (&window)[kWindowLines]) {
     window[n].size = window[n + 1].size;
   }
   return read_line(in, window[kWindowLines - 1]);
-}
-
-bool is_numeric_row(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p < end) {
-    p = static_cast<const char*>(
-        std::memchr(p, kExponentLetter, static_cast<std::size_t>(end - p)));
-    if (p == nullptr || ++p == end) return false;
-    if (starts_exponent_sign(p[-1], *p)) return true;
-  }
-  return false;
-}
-
-bool holds_rare_capital_in(std::string_view text) {
-  for (char c : kRareCapitals) {
-    if (std::memchr(text.data(), c, text.size()) != nullptr) return true;
-  }
-  return false;
 }
 
 void watch_lines(ListingReader& in, const LineWatch& watch) {

@@ -61,26 +61,20 @@ bool read_second_line(ListingReader& in, LineView& first, LineView& second);
 // the shift has happened and L3 keeps its text.
 bool advance_window(ListingReader& in, Line (&window)[kWindowLines]);
 
-// The fragment is in the line. Most lines of a listing that cannot hold it
-// are told apart without a search: by their known kind, or because the
-// reader has looked ahead for the fragment's rare byte (fragment_search.cpp).
-bool search_line(ListingReader& in, const LineView& line, const Fragment& fragment);
-inline bool line_holds(ListingReader& in, const LineView& line, const Fragment& fragment) {
-  if (line.known) {
-    return ((line.kind & kRareCapital) != 0 || !fragment.rare_capital) &&
-           contains(line.text, fragment);
-  }
-  return search_line(in, line, fragment);
+// Tests on a view: a line whose kind is known answers at once where it can,
+// others read the text.
+inline bool line_holds(const LineView& line, const Fragment& fragment) {
+  if (line.known && fragment.has_marker_capital && (line.kind & kMarkerCapital) == 0) return false;
+  return contains(line.text, fragment);
 }
-
-// Row tests on a view: known kinds answer at once, others read the text.
-bool is_numeric_row(std::string_view text);         // contains "E-" or "E+"
-bool holds_rare_capital_in(std::string_view text);  // contains M, S or F
+inline bool is_numeric_row(std::string_view text) {  // contains "E-" or "E+"
+  return holds_exponent_sign(text);
+}
 inline bool is_numeric_row(const LineView& l) {
   return l.known ? (l.kind & kExponentSign) != 0 : is_numeric_row(l.text);
 }
-inline bool holds_rare_capital(const LineView& l) {
-  return l.known ? (l.kind & kRareCapital) != 0 : holds_rare_capital_in(l.text);
+inline bool holds_marker_capital(const LineView& l) {
+  return l.known ? (l.kind & kMarkerCapital) != 0 : holds_marker_capital(l.text);
 }
 
 // A watch over every line the reader reads from now on, up to `limit`

@@ -1,6 +1,6 @@
 #pragma once
 // The reader's own record: where it is in which block, the lines it keeps,
-// what it has looked ahead for, and its watch. Only the reader's own files
+// and its watch. Only the reader's own files
 // include this; scans and passes see listing_reader.hpp.
 
 #include <cstddef>
@@ -20,20 +20,11 @@ struct ListingReader {
   std::size_t pos = 0;
   std::size_t end = 0;
   std::size_t next_line = 0;
-  std::uint64_t blocks_read = 0;  // tells a look-ahead that the block changed
-  bool at_eof = false;            // sticky like a stdio end-of-file flag, cleared by rewind
+  bool at_eof = false;  // sticky like a stdio end-of-file flag, cleared by rewind
   bool at_start = false;
 
   Line spill;  // a read that spans two blocks
   Line kept;   // the first line of a row pair, when the next read would move its block
-
-  // For each rare byte looked ahead for: where it next occurs in the block
-  // (or the block's end), and in which block that was found.
-  struct Ahead {
-    std::uint64_t block = ~std::uint64_t{0};
-    std::size_t next = 0;
-  };
-  Ahead ahead[256];
 
   LineWatch watch{};
   std::int32_t watched_reads = 0;

@@ -64,7 +64,6 @@ int split_row(TokenSlots& slots, std::string_view text, int slot_count) {
     token.text[size] = '\0';
     token.size = static_cast<std::uint8_t>(size);
   }
-  slots.owed &= ~(((2U << tokens) - 1) & ~1U);  // slots 1 to tokens are paid
   return tokens;
 }
 

@@ -37,7 +37,6 @@ void reset_extraction_state(ExtractionState& state) {
     t.text[0] = '\0';
     t.size = 0;
   }
-  state.token_slots.owed = 0;
   state.scan_counter = 0;
   state.output_name[0] = '\0';
 }
