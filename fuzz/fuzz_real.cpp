@@ -1,6 +1,7 @@
-// The real and integer conversions on any bytes. Where the C library reads
-// the same text the same way (a short plain decimal with an E exponent), the
-// results must agree exactly.
+// The real and integer conversions on any bytes. The quick reading must
+// give the general reading's value wherever it takes a token; and where the
+// C library reads the same text the same way (a short plain decimal with an
+// E exponent), the results must agree exactly.
 
 #include <cmath>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "reader/conversions.hpp"
+#include "text/conversions.hpp"
 
 namespace {
 
@@ -29,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)corvel::to_integer(text);
   (void)corvel::to_single(value);
   if (std::isnan(value)) std::abort();  // there is no syntax that yields NaN
+  double quick = 0.0;
+  if (corvel::to_real_quick(text, quick)) {
+    const double general = corvel::to_real_general(text);
+    if (std::memcmp(&quick, &general, sizeof quick) != 0) std::abort();
+  }
 
   if (plain_decimal(text)) {
     const std::string copy(text);

@@ -1,6 +1,6 @@
 // The console dialog: the "%s" and "%d" reads and the run's answers to them.
 
-#include "state/console.hpp"
+#include "console/console.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -49,7 +49,7 @@ TEST(ReadDecimal, SkipsBlanksTakesSignAndDigitsLeavesTheRest) {
   for (const auto& c : cases) {
     std::int32_t value = 0;
     const std::string rest =
-        remainder_after(c.input, [&](std::FILE* in) { read_decimal(in, value); });
+        remainder_after(c.input, [&](std::FILE* in) { read_integer_answer(in, value); });
     EXPECT_EQ(value, c.value) << c.input;
     EXPECT_EQ(rest, c.rest) << c.input;
   }

@@ -1,7 +1,8 @@
-#include "reader/conversions.hpp"
+#include "text/conversions.hpp"
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -148,6 +149,60 @@ TEST(SingleRounding, NoTokenConvertsToTheOwedSampleMarker) {
       c = alphabet[rng() % alphabet.size()];
     ASSERT_FALSE(std::isnan(to_single(to_real(token)))) << token;
   }
+}
+
+}  // namespace
+}  // namespace corvel
+
+namespace corvel {
+namespace {
+
+std::string bits_of(double v) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return std::to_string(bits);
+}
+
+// Every token the general reading takes a number from, built from the
+// grammar's parts (sign, digits, point, fraction, exponent letter, sign and
+// digits) with what may follow a number; where the quick reading takes the
+// token at all, it must give the same double, bit for bit. The parts reach
+// its limits: 15 and 16 digits, leading zeros, four and five exponent
+// digits, powers of ten at 10^22 and past it, and a sign straight after
+// the digits (which ends the number: 2.5+003 is 2.5).
+TEST(QuickRealReading, GivesTheGeneralValueOnEveryShapeItTakes) {
+  const char* const signs[] = {"", "+", "-"};
+  const char* const integers[] = {
+      "", "0", "7", "12", "000123", "999999999999999", "1234567890123456", "00000000000000000001"};
+  const char* const fractions[] = {"", ".", ".5", ".25", ".0001", ".1234567890", ".99999999999999"};
+  const char* const letters[] = {"", "E", "e", "D", "d"};
+  const char* const exponents[] = {"",    "0",   "3",     "-3",   "+03",   "22", "-22", "23",
+                                   "-23", "308", "-0400", "9999", "99999", "+",  "-"};
+  const char* const tails[] = {"", "x", "+003", "-1", ".5", "E5", " 7"};
+  long taken = 0;
+  for (const char* sign : signs)
+    for (const char* integer : integers)
+      for (const char* fraction : fractions)
+        for (const char* letter : letters)
+          for (const char* exponent : exponents)
+            for (const char* tail : tails) {
+              if (*letter == '\0' && *exponent != '\0') continue;
+              const std::string token =
+                  std::string(sign) + integer + fraction + letter + exponent + tail;
+              double quick = 0.0;
+              if (!to_real_quick(token, quick)) continue;
+              ++taken;
+              ASSERT_EQ(bits_of(quick), bits_of(to_real_general(token))) << token;
+            }
+  EXPECT_GT(taken, 10000);  // the quick reading is tried, not declined throughout
+}
+
+TEST(QuickRealReading, TakesTheShapesAListingPrintsAndDeclinesTheRest) {
+  double v = 0.0;
+  for (const char* listing_shape : {"-1.2345E+02", "5.000000E-03", "0.0", "12", "8.5490E-01"})
+    EXPECT_TRUE(to_real_quick(listing_shape, v)) << listing_shape;
+  for (const char* other : {"", " 1.0", "abc", ".", "1234567890123456", "1E+12345", "1E+23"})
+    EXPECT_FALSE(to_real_quick(other, v)) << other;
 }
 
 }  // namespace

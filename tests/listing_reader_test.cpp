@@ -284,6 +284,49 @@ void compare_every_read(const std::string& listing, const ReadOptions& options,
   }
 }
 
+// Lines of `total` bytes in all, each ending in a line feed and at most
+// 100 bytes long.
+std::string filler(std::size_t total) {
+  std::string s;
+  while (s.size() < total) {
+    const std::size_t line = std::min<std::size_t>(total - s.size(), 100);
+    s += std::string(line - 1, 'x') + "\n";
+  }
+  return s;
+}
+
+// The first line of a row pair must read the same after the second read,
+// whatever is left of its block: the second read moves the block exactly
+// when its 199 bytes are not all left there and no line feed comes first.
+// The first line ends `left` bytes before its block's end, and the second
+// line runs past that end or not.
+TEST(RowPairs, TheFirstLineSurvivesTheSecondReadAtEveryEndOfItsBlock) {
+  const std::string first = "  11  1.0E+00  2.0E+00\n";
+  for (const std::size_t block : {std::size_t{256}, std::size_t{512}}) {
+    for (std::size_t left = 185; left <= 215; ++left) {
+      for (const int second_size : {150, 197, 198, 199, 200, 260, 450}) {
+        const std::string second =
+            std::string(static_cast<std::size_t>(second_size) - 5, '7') + "E+00\n";
+        const std::string listing =
+            filler(block - left - first.size()) + first + second + filler(6 * block);
+        for (const bool ahead : {false, true}) {
+          SCOPED_TRACE("blocks of " + std::to_string(block) + ", " + std::to_string(left) +
+                       " bytes left, second line of " + std::to_string(second_size) +
+                       (ahead ? ", read ahead" : ""));
+          ListingReader& in = open_fixture(listing, ReadOptions{ahead, block});
+          LineView view, next;
+          while (read_view(in, view) && view.text != first) {
+          }
+          ASSERT_EQ(view.text, first);
+          ASSERT_TRUE(read_second_line(in, view, next));
+          ASSERT_EQ(view.text, first);
+          ASSERT_EQ(next.text, second.substr(0, kLineChars));
+        }
+      }
+    }
+  }
+}
+
 std::vector<std::size_t> block_sizes() {
   return {64, 199, 200, 256, 777, 4096, 0};
 }

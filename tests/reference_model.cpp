@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "reader/conversions.hpp"
+#include "text/conversions.hpp"
 
 namespace corvel::test {
 

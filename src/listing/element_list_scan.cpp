@@ -1,9 +1,9 @@
+#include "console/console.hpp"
 #include "listing/model_table.hpp"
 #include "listing/passes.hpp"
-#include "reader/conversions.hpp"
 #include "reader/listing_reader.hpp"
 #include "reader/token_split.hpp"
-#include "state/console.hpp"
+#include "text/conversions.hpp"
 
 namespace corvel {
 

@@ -1,8 +1,8 @@
 #include "listing/model_table.hpp"
 
+#include "console/console.hpp"
 #include "reader/listing_reader.hpp"
 #include "reader/token_split.hpp"
-#include "state/console.hpp"
 
 namespace corvel {
 

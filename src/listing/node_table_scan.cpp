@@ -1,7 +1,7 @@
+#include "console/console.hpp"
 #include "listing/model_table.hpp"
 #include "listing/passes.hpp"
 #include "reader/listing_reader.hpp"
-#include "state/console.hpp"
 
 namespace corvel {
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "reader/conversions.hpp"
 #include "state/extraction_state.hpp"
+#include "text/conversions.hpp"
 
 namespace corvel {
 

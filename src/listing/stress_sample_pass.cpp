@@ -1,11 +1,11 @@
 #include <bit>
 #include <cstdint>
 
+#include "console/console.hpp"
 #include "listing/element_positions.hpp"
 #include "listing/passes.hpp"
 #include "listing/passes_over_time.hpp"
 #include "reader/listing_reader.hpp"
-#include "state/console.hpp"
 
 namespace corvel {
 

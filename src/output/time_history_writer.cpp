@@ -3,8 +3,8 @@
 #include <system_error>
 #include <thread>
 
+#include "console/console.hpp"
 #include "output/time_history_file.hpp"
-#include "state/console.hpp"
 
 namespace corvel {
 

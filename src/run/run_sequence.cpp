@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "console/console.hpp"
 #include "listing/passes.hpp"
 #include "listing/passes_over_time.hpp"
 #include "output/time_history_writer.hpp"
-#include "state/console.hpp"
 
 namespace corvel {
 
@@ -51,12 +51,12 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
 
   say(state.console_out, "\n Select excitation axis \n");
   ask(state, "  1=X  2=Y  3=Z \n");
-  read_decimal(state.console_in, state.axis_code);
+  read_integer_answer(state.console_in, state.axis_code);
 
   scan_node_table(state);
 
   ask(state, "\n What is the reference node? \n");
-  read_decimal(state.console_in, state.reference_node);
+  read_integer_answer(state.console_in, state.reference_node);
 
   scan_element_list(state);
   say(state.console_out, "\n ref 1 \n");

@@ -25,6 +25,6 @@ std::size_t read_word(std::FILE* in, char* word, std::size_t capacity);
 // Skips blanks, takes an optional sign and decimal digits, modulo 2^32. The
 // first byte after them stays unread. Without digits `value` is left as it is
 // (a sign taken before stays consumed).
-void read_decimal(std::FILE* in, std::int32_t& value);
+void read_integer_answer(std::FILE* in, std::int32_t& value);
 
 }  // namespace corvel

@@ -1,8 +1,8 @@
-#include "state/console.hpp"
+#include "console/console.hpp"
 
 #include <charconv>
 
-#include "bytes/byte_classes.hpp"
+#include "text/grammar.hpp"
 
 namespace corvel {
 
@@ -46,44 +46,48 @@ void say(std::FILE* out, std::string_view format, std::int64_t number) {
 
 namespace {
 
-int skip_blanks(std::FILE* in) {
-  int c = std::getc(in);
-  while (c != EOF && is_blank(static_cast<char>(c)))
-    c = std::getc(in);
-  return c;
-}
+// Standard input as a cursor of the grammar: one byte looked ahead, and put
+// back when the cursor is done, as a "%s" or "%d" read leaves it.
+class ConsoleCursor {
+ public:
+  explicit ConsoleCursor(std::FILE* in) : in_(in) {}
+  ConsoleCursor(const ConsoleCursor&) = delete;
+  ConsoleCursor& operator=(const ConsoleCursor&) = delete;
+  ~ConsoleCursor() {
+    if (looked_ && next_ != EOF) std::ungetc(next_, in_);
+  }
+  int peek() {
+    if (!looked_) next_ = std::getc(in_);
+    looked_ = true;
+    return next_ == EOF ? -1 : next_;
+  }
+  void take() { looked_ = false; }
+
+ private:
+  std::FILE* in_;
+  int next_ = EOF;
+  bool looked_ = false;
+};
 
 }  // namespace
 
 std::size_t read_word(std::FILE* in, char* word, std::size_t capacity) {
+  ConsoleCursor c(in);
+  skip_blanks(c);
   std::size_t length = 0;
-  int c = skip_blanks(in);
-  for (; c != EOF && !is_blank(static_cast<char>(c)); c = std::getc(in)) {
-    if (length < capacity) word[length] = static_cast<char>(c);
+  for (int b = c.peek(); b >= 0 && !is_blank(static_cast<char>(b)); b = c.peek()) {
+    if (length < capacity) word[length] = static_cast<char>(b);
     ++length;
+    c.take();
   }
-  if (c != EOF) std::ungetc(c, in);
   word[length < capacity ? length : capacity] = '\0';
   return length;
 }
 
-void read_decimal(std::FILE* in, std::int32_t& value) {
-  int c = skip_blanks(in);
-  bool negative = false;
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    c = std::getc(in);
-  }
-  if (c == EOF || !is_digit(static_cast<char>(c))) {
-    if (c != EOF) std::ungetc(c, in);
-    return;
-  }
-  std::uint32_t magnitude = 0;
-  for (; c != EOF && is_digit(static_cast<char>(c)); c = std::getc(in)) {
-    magnitude = magnitude * 10U + static_cast<std::uint32_t>(c - '0');
-  }
-  if (c != EOF) std::ungetc(c, in);
-  value = static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
+void read_integer_answer(std::FILE* in, std::int32_t& value) {
+  ConsoleCursor c(in);
+  skip_blanks(c);
+  read_integer(c, value);
 }
 
 }  // namespace corvel

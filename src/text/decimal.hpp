@@ -1,19 +1,15 @@
 #pragma once
-// Text to number, with the listing's own rules rather than the C library's:
-// "D" exponents, no inf/nan/hex syntax, "." only, at most 24 significant
-// digits, wrap-around integers. Locale never matters.
+// A decimal number as its digits and a power of ten, gathered one digit at
+// a time by the grammar (grammar.hpp), and its exact value as a double.
 
 #include <cstdint>
-#include <string_view>
-
-#include "bytes/byte_classes.hpp"
 
 namespace corvel {
 
 inline constexpr int kSignificantDigits = 24;
 
-// Gathers the digits of a decimal number one at a time: the first 24
-// significant digits are kept, later ones only move the decimal exponent.
+// The first 24 significant digits are kept; later ones only move the
+// decimal exponent.
 struct DecimalDigits {
   char digits[kSignificantDigits];
   int count = 0;
@@ -60,20 +56,16 @@ struct ExponentDigits {
   }
 };
 
-// The nearest double; beyond the range an infinity, below it a zero, each with
-// the number's sign.
+// The nearest double; beyond the range an infinity, below it a zero, each
+// with the number's sign.
 double decimal_to_double(bool negative, const DecimalDigits& mantissa, std::int64_t exponent);
 
-// Integer conversion of a token: blanks, optional sign, digits up to the first
-// other character, modulo 2^32. No leading digits gives 0.
-std::int32_t to_integer(std::string_view text);
-
-// Real conversion of a token: the longest prefix that reads as a decimal
-// number with an optional E, e, D or d exponent; 0.0 when there is none.
-double to_real(std::string_view text);
-
-// A stress is stored in single precision: the nearest float, or an infinity of
-// the value's sign beyond the float range (the cast alone is undefined there).
-float to_single(double value);
+// Up to 15 digits are exact in a double, and so is every power of ten up to
+// 10^22: one multiplication or division by one then rounds correctly.
+inline constexpr int kExactDigits = 15;
+inline constexpr int kExactPowers = 22;
+inline constexpr double kPowersOfTen[kExactPowers + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace corvel

@@ -1,0 +1,119 @@
+#include "text/conversions.hpp"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "text/grammar.hpp"
+
+namespace corvel {
+
+namespace {
+
+struct TextCursor {
+  std::string_view text;
+  std::size_t at = 0;
+  int peek() const { return at < text.size() ? static_cast<unsigned char>(text[at]) : -1; }
+  void take() { ++at; }
+};
+
+}  // namespace
+
+std::int32_t to_integer(std::string_view text) {
+  TextCursor c{text};
+  skip_blanks(c);
+  std::int32_t value = 0;
+  read_integer(c, value);
+  return value;
+}
+
+double to_real_general(std::string_view text) {
+  TextCursor c{text};
+  skip_blanks(c);
+  double value = 0.0;
+  read_decimal(c, ExponentLetters::kEOrD, value);
+  return value;
+}
+
+namespace {
+
+std::uint32_t digit_at(const char* p) {
+  return static_cast<std::uint32_t>(*p - '0');
+}
+
+// Signs are taken without branching on them: in a column of stresses they
+// follow no pattern a branch predictor could learn.
+bool sign_at(const char* p, const char* end, bool& negative) {
+  const char c = p < end ? *p : '\0';
+  negative = c == '-';
+  return negative || c == '+';
+}
+
+double with_sign(double magnitude, bool negative) {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
+                               static_cast<std::uint64_t>(negative) << 63);
+}
+
+}  // namespace
+
+bool to_real_quick(std::string_view text, double& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  // 1. Sign, digits, point, fraction digits, gathered into one integer;
+  //    leading zeros count as digits, which keeps the loop to one test.
+  bool negative = false;
+  p += sign_at(p, end, negative);
+  std::uint64_t digits = 0;
+  int count = 0;
+  for (; p < end && digit_at(p) <= 9; ++p, ++count)
+    digits = digits * 10 + digit_at(p);
+  int fraction_digits = 0;
+  if (p < end && *p == '.') {
+    for (++p; p < end && digit_at(p) <= 9; ++p, ++fraction_digits)
+      digits = digits * 10 + digit_at(p);
+  }
+  count += fraction_digits;
+  if (count == 0 || count > kExactDigits) return false;
+  // 2. An exponent only after a letter; a sign right after the digits ends
+  //    the number. No digit after the letter adds nothing.
+  int scale = -fraction_digits;
+  if (p < end && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
+    const char* q = p + 1;
+    bool exponent_negative = false;
+    q += sign_at(q, end, exponent_negative);
+    int exponent = 0;
+    for (int length = 0; q < end && digit_at(q) <= 9; ++q) {
+      if (++length > 4) return false;
+      exponent = exponent * 10 + static_cast<int>(digit_at(q));
+    }
+    scale += exponent_negative ? -exponent : exponent;
+  }
+  if (scale > kExactPowers || scale < -kExactPowers) return false;
+  // 3. One exact operation. Both results are made and one is kept, again to
+  //    spare the branch predictor.
+  const auto magnitude = static_cast<double>(digits);
+  const double power = kPowersOfTen[scale < 0 ? -scale : scale];
+  const auto product = std::bit_cast<std::uint64_t>(magnitude * power);
+  const auto quotient = std::bit_cast<std::uint64_t>(magnitude / power);
+  value = with_sign(std::bit_cast<double>(scale < 0 ? quotient : product), negative);
+  return true;
+}
+
+double to_real(std::string_view text) {
+  double quick = 0.0;
+  if (to_real_quick(text, quick)) return quick;
+  return to_real_general(text);
+}
+
+float to_single(double value) {
+  // Halfway between FLT_MAX and the next power of two: from here on a float
+  // rounds to infinity.
+  constexpr double kOverflow = 0x1.ffffffp127;
+  if (std::isfinite(value) && std::fabs(value) >= kOverflow) {
+    return std::signbit(value) ? -std::numeric_limits<float>::infinity()
+                               : std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(value);
+}
+
+}  // namespace corvel
