@@ -49,8 +49,7 @@ constexpr bool starts_exponent_sign(char c, char next) {
 
 // The tests on a whole text, for the texts no index has answered for.
 constexpr bool holds_marker_capital(std::string_view text) {
-  return text.find_first_of(std::string_view(kMarkerCapitals.data(), kMarkerCapitals.size())) !=
-         std::string_view::npos;
+  return std::any_of(text.begin(), text.end(), is_marker_capital);
 }
 constexpr bool holds_exponent_sign(std::string_view text) {
   for (std::size_t at = text.find(kExponentLetter); at != std::string_view::npos;
