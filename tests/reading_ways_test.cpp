@@ -29,7 +29,7 @@ void expect_as_modelled(const std::string& listing, const ModelRun& model, const
   std::string files;
   for (std::int32_t id : model.elements)
     files += " File: " + std::to_string(id) + "_stressTH.dat opened. \n";
-  ASSERT_EQ(r.console, expected_opening() + model.console + files) << how;
+  ASSERT_EQ(r.console, expected_opening() + model.console + files + model.notes) << how;
   ASSERT_EQ(std::vector<double>(s.time_table + 1, s.time_table + 1 + s.time_count), model.times)
       << how;
   ASSERT_EQ(std::vector<std::int32_t>(s.element_list, s.element_list + s.element_count),

@@ -131,6 +131,15 @@ struct Model {
     return in.read_line(window[3]);
   }
 
+  // The smallest read limit that ended a loop with bytes left, and the
+  // capacities met: the notes at the end of a run.
+  std::int32_t stopped_at = 0;
+  bool list_full = false;
+  bool times_full = false;
+  void stopped(std::int32_t limit) {
+    if (!in.at_end() && (stopped_at == 0 || limit < stopped_at)) stopped_at = limit;
+  }
+
   bool find_table(std::string_view header) {
     for (out.counter = 0; out.counter < 5000000; ++out.counter) {
       if (!advance_window()) return false;
@@ -142,6 +151,7 @@ struct Model {
         return true;
       }
     }
+    stopped(5000000);
     return false;
   }
 
@@ -167,7 +177,10 @@ struct Model {
       if (!in.read_line(window[1])) break;
       if (!numeric(window[1])) continue;
       split(window[0], 9);
-      if (out.elements.size() >= 100) continue;
+      if (out.elements.size() >= 100) {
+        list_full = true;
+        continue;
+      }
       const std::int32_t id = to_integer(slots[1]);
       out.console += " " + std::to_string(id) + " \n";
       out.elements.push_back(id);
@@ -185,8 +198,14 @@ struct Model {
       split(line, 9);
       const double time = to_real(slots[7]);
       const double last = out.times.empty() ? -999.0 : out.times.back();
-      if (time > last && out.times.size() < 199999) out.times.push_back(time);
+      if (!(time > last)) continue;
+      if (out.times.size() < 199999) {
+        out.times.push_back(time);
+      } else {
+        times_full = true;
+      }
     }
+    if (out.counter == 2000000) stopped(2000000);
     in.rewind();
   }
 
@@ -220,19 +239,39 @@ struct Model {
   void stress_sample_pass() {
     out.stresses.assign(out.elements.size(), {});
     const std::string_view header = "S T R E S S E S   I N   B A R   E L E M E N T S";
+    bool read = false;
     for (out.counter = 0; out.counter < 2000000; ++out.counter) {
       // At end of file the last line stays and is tested again until the
       // count runs out; it cannot hold the header, so the count jumps there.
-      if (!in.read_line(window[0])) out.counter = 2000000 - 1;
+      read = in.read_line(window[0]);
+      if (!read) out.counter = 2000000 - 1;
       if (!has(window[0], header)) continue;
       out.console += "\n bar stress \n";
       std::size_t column = 0;
       for (out.counter = 0; out.counter < 5000000; ++out.counter) {
-        if (!in.read_line(window[0])) break;
+        if (!in.read_line(window[0])) return;
         if (has(window[0], header)) table(column);
       }
+      stopped(5000000);
       return;
     }
+    if (read) stopped(2000000);
+  }
+
+  std::string notes() const {
+    std::string n;
+    if (list_full) {
+      n += " Note: the element table holds more than 100 elements; the first 100 are written. \n";
+    }
+    if (times_full) {
+      n += " Note: the listing holds more than 199999 time values; the first 199999 are "
+           "written. \n";
+    }
+    if (stopped_at != 0) {
+      n += " Note: corvel stopped reading the listing at line " + std::to_string(stopped_at) +
+           "; anything after it is not in the histories. \n";
+    }
+    return n;
   }
 };
 
@@ -249,6 +288,7 @@ ModelRun model_run(std::string_view listing) {
   m.stress_sample_pass();
   m.out.console += "\n\n ref 2    i=" + std::to_string(m.out.counter) + " \n";
   m.out.slots.assign(m.slots + 1, m.slots + 10);
+  m.out.notes = m.notes();
   return m.out;
 }
 

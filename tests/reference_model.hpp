@@ -43,6 +43,7 @@ std::vector<std::string> plain_tokens(std::string_view text, std::size_t count);
 
 struct ModelRun {
   std::string console;  // from the axis question on, up to the counter line
+  std::string notes;    // what the run says after its files of the limits it met
   std::vector<double> times;
   std::vector<std::int32_t> elements;
   std::vector<std::vector<float>> stresses;  // per element, per column written

@@ -22,7 +22,10 @@ std::int32_t list_row_pairs(ExtractionState& state) {
     if (!read_line(in, second)) break;
     if (!is_numeric_row(text_of(second))) continue;
     split_row(state.token_slots, text_of(first), kRowSplit);
-    if (state.element_count >= kMaxElements) continue;
+    if (state.element_count >= kMaxElements) {
+      state.limits_met.element_list_full = true;
+      continue;
+    }
     const std::int32_t id = to_integer(text_of(state.token_slots.slot[kIdToken]));
     say(state.console_out, " %ld \n", id);
     state.element_list[state.element_count++] = id;

@@ -26,6 +26,7 @@ bool find_model_table(ExtractionState& state, const Fragment& header) {
       return true;
     }
   }
+  if (bytes_left(in)) note_read_limit(state, kModelScanReads);
   return false;
 }
 

@@ -80,6 +80,7 @@ void read_times_and_samples(ExtractionState& state, bool share_reads) {
   shared.split_through = 0;
   watch_lines(in, LineWatch{kTimeStepMark, kTimeStepReads, take_watched_line, &shared});
   collect_stress_samples(state);
+  if (watch_stopped_early(in)) note_read_limit(state, kTimeStepReads);
   end_watch(in);
   settle_owed(state);
 }

@@ -67,6 +67,7 @@ void collect_from_later_tables(ExtractionState& state) {
     if (!read_view(in, l)) return;
     if (line_holds(l, kBarStressHeader)) collect_table(state, index, column);
   }
+  if (bytes_left(in)) note_read_limit(state, kCollectReads);
 }
 
 }  // namespace
@@ -84,6 +85,8 @@ void collect_stress_samples(ExtractionState& state) {
     }
     if (!read) state.scan_counter = kLocateReads - 1;
   }
+  // Counted on at the end of the file, it stopped nothing.
+  if (bytes_left(*state.input_stream)) note_read_limit(state, kLocateReads);
 }
 
 }  // namespace corvel

@@ -21,6 +21,7 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
   close_blocks(source);
   std::uint64_t size = 0;
   if (!platform::open_listing_file(dir, name, source.file, size)) return false;
+  source.file_size = size;
   source.block_size = block_size > 0 && block_size < kBlockSize ? block_size : kBlockSize;
   source.kernel = &kernel;
   source.next = 0;

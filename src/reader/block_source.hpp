@@ -12,6 +12,7 @@ namespace corvel {
 
 struct BlockSource {
   platform::File file;
+  std::uint64_t file_size = 0;  // as it was when opened
   std::size_t block_size = kBlockSize;
   const Kernel* kernel = nullptr;
   bool reading_ahead = false;  // a helper reads ahead for the listing now open

@@ -30,6 +30,7 @@ void close_listing(ListingReader& in) {
   close_blocks(in.source);
   in.block = nullptr;
   in.pos = in.end = 0;
+  in.end_offset = 0;
   in.at_eof = false;
   in.at_start = false;
 }
@@ -38,6 +39,7 @@ void rewind_listing(ListingReader& in) {
   end_watch(in);
   rewind_blocks(in.source);
   in.pos = in.end = 0;
+  in.end_offset = 0;
   in.at_eof = false;
   in.at_start = true;
 }
@@ -60,8 +62,14 @@ bool has_byte(ListingReader& in) {
   in.bytes = block.bytes;
   in.pos = 0;
   in.end = block.size;
+  in.end_offset = block.offset + block.size;
   in.next_line = 0;
   return true;
+}
+
+bool bytes_left(const ListingReader& in) {
+  if (in.pos < in.end) return true;
+  return !in.at_eof && platform::is_open(in.source.file) && in.end_offset < in.source.file_size;
 }
 
 namespace {
@@ -76,7 +84,10 @@ std::size_t text_length(const char* bytes, std::size_t n, bool may_hold_nul) {
 void notice(ListingReader& in, const LineView& l) {
   if (!in.watching) return;
   if (line_holds(l, in.watch.fragment)) in.watch.on_line(in.watch.context, l.text);
-  if (++in.watched_reads == in.watch.limit) in.watching = false;
+  if (++in.watched_reads == in.watch.limit) {
+    in.watching = false;
+    in.watch_stopped_early = bytes_left(in);
+  }
 }
 
 // The first line feed of the index at or after pos, or the index's count.
@@ -185,10 +196,15 @@ void watch_lines(ListingReader& in, const LineWatch& watch) {
   in.watch = watch;
   in.watched_reads = 0;
   in.watching = watch.limit > 0;
+  in.watch_stopped_early = false;
 }
 
 void end_watch(ListingReader& in) {
   in.watching = false;
+}
+
+bool watch_stopped_early(const ListingReader& in) {
+  return in.watch_stopped_early;
 }
 
 }  // namespace corvel

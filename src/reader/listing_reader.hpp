@@ -44,6 +44,10 @@ void rewind_listing(ListingReader& in);
 // Opened or rewound, and nothing read since.
 bool at_first_byte(const ListingReader& in);
 
+// Bytes of the listing are left to read: a loop that stops at its read
+// limit now stops before the end of the file.
+bool bytes_left(const ListingReader& in);
+
 // The next bytes up to and including the next line feed, or 199 bytes,
 // whichever comes first, copied into `into`. False at end of file, with
 // `into` untouched.
@@ -89,6 +93,8 @@ struct LineWatch {
 };
 void watch_lines(ListingReader& in, const LineWatch& watch);
 void end_watch(ListingReader& in);
+// The last watch reached its limit with bytes of the listing left to read.
+bool watch_stopped_early(const ListingReader& in);
 
 // Node rows: fields read straight from the byte stream, skipping blanks
 // (line ends included) before each, until one does not convert. The byte a

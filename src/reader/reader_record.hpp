@@ -20,7 +20,8 @@ struct ListingReader {
   std::size_t pos = 0;
   std::size_t end = 0;
   std::size_t next_line = 0;
-  bool at_eof = false;  // sticky like a stdio end-of-file flag, cleared by rewind
+  std::uint64_t end_offset = 0;  // the file offset of `end`
+  bool at_eof = false;           // sticky like a stdio end-of-file flag, cleared by rewind
   bool at_start = false;
 
   Line spill;  // a read that spans two blocks
@@ -29,6 +30,7 @@ struct ListingReader {
   LineWatch watch{};
   std::int32_t watched_reads = 0;
   bool watching = false;
+  bool watch_stopped_early = false;
 };
 
 // True while a byte is left, refilling from the next block when needed.

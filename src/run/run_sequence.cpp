@@ -25,6 +25,24 @@ void ask(ExtractionState& state, std::string_view question) {
   std::fflush(state.console_out);
 }
 
+// The notes that tell the user that a capacity or a read limit kept data
+// out of the histories; the files alone cannot show it.
+constexpr std::string_view kElementListNote =
+    " Note: the element table holds more than 100 elements; the first 100 are written. \n";
+constexpr std::string_view kTimeTableNote =
+    " Note: the listing holds more than 199999 time values; the first 199999 are written. \n";
+constexpr std::string_view kReadLimitNote =
+    " Note: corvel stopped reading the listing at line %ld; anything after it is not in the "
+    "histories. \n";
+static_assert(kMaxElements == 100 && kTimeSlots - 1 == 199999, "the notes name the capacities");
+
+void say_limits_met(ExtractionState& state) {
+  const ExtractionState::LimitsMet& met = state.limits_met;
+  if (met.element_list_full) say(state.console_out, kElementListNote);
+  if (met.time_table_full) say(state.console_out, kTimeTableNote);
+  if (met.stopped_reading_at != 0) say(state.console_out, kReadLimitNote, met.stopped_reading_at);
+}
+
 }  // namespace
 
 int run_extraction(ExtractionState& state, const RunIo& io) {
@@ -63,6 +81,7 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
   read_times_and_samples(state, io.share_reads);
   say(state.console_out, "\n\n ref 2    i=%ld \n", state.scan_counter);
   const bool all_written = write_time_histories(state);
+  say_limits_met(state);
   std::fflush(state.console_out);
 
   close_listing(*state.input_stream);

@@ -39,6 +39,12 @@ void reset_extraction_state(ExtractionState& state) {
   }
   state.scan_counter = 0;
   state.output_name[0] = '\0';
+  state.limits_met = {};
+}
+
+void note_read_limit(ExtractionState& state, std::int32_t limit) {
+  std::int32_t& at = state.limits_met.stopped_reading_at;
+  if (at == 0 || limit < at) at = limit;
 }
 
 }  // namespace corvel

@@ -44,7 +44,18 @@ struct ExtractionState {
   // One past the highest stress column a run has written, so that the next
   // run in the same process clears only what the last one touched.
   std::int32_t stress_columns_written;
+
+  // What the capacities and read limits kept out of the histories, for the
+  // notes at the end of the run.
+  struct LimitsMet {
+    bool element_list_full;           // a row pair the element list had no room for
+    bool time_table_full;             // an increasing time the time table had no room for
+    std::int32_t stopped_reading_at;  // the smallest read limit that stopped a loop early, or 0
+  } limits_met;
 };
+
+// A loop over the listing stopped at its read limit with bytes left to read.
+void note_read_limit(ExtractionState& state, std::int32_t limit);
 
 // The process's one state, zero-initialised static storage.
 ExtractionState& process_state();

@@ -1,0 +1,158 @@
+// The notes at the end of a run that say a capacity or a read limit kept
+// data out of the histories: each from a listing just past its limit, none
+// from one just short of it, with the same files and exit status either way,
+// and the same notes whether the two passes over time share a read or not.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+#include "listing_builder.hpp"
+#include "reference_model.hpp"
+
+namespace corvel::test {
+namespace {
+
+constexpr std::string_view kElementNote =
+    " Note: the element table holds more than 100 elements; the first 100 are written. \n";
+constexpr std::string_view kTimeNote =
+    " Note: the listing holds more than 199999 time values; the first 199999 are written. \n";
+std::string read_limit_note(long line) {
+  return " Note: corvel stopped reading the listing at line " + std::to_string(line) +
+         "; anything after it is not in the histories. \n";
+}
+
+// What the console holds after the line of the last file.
+std::string after_files(const std::string& console) {
+  const std::size_t ref2 = console.find("\n\n ref 2");
+  const std::size_t last_file = console.rfind("_stressTH.dat");
+  std::size_t from = last_file != std::string::npos && last_file > ref2 ? last_file : ref2;
+  return console.substr(console.find('\n', from + 3) + 1);
+}
+
+// Lines of one byte and a line feed, so that a listing reaches a read limit
+// cheaply.
+std::string filler(long lines) {
+  std::string s;
+  s.reserve(static_cast<std::size_t>(2 * lines));
+  for (long i = 0; i < lines; ++i)
+    s += "x\n";
+  return s;
+}
+
+long lines_of(const std::string& listing) {
+  return static_cast<long>(std::count(listing.begin(), listing.end(), '\n'));
+}
+
+// Runs with the passes over time sharing a read and not: the same console,
+// files and status. Returns the shared run.
+RunResult run_both_ways(const std::string& listing, const std::string& what) {
+  const RunResult shared = run_listing(listing);
+  const RunResult apart = run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{false, true, 0});
+  EXPECT_EQ(shared.console, apart.console) << what;
+  EXPECT_EQ(shared.files, apart.files) << what;
+  EXPECT_EQ(shared.status, apart.status) << what;
+  return shared;
+}
+
+TEST(LimitNotes, ElementTableOfMoreThanAHundred) {
+  for (const int listed : {99, 100, 101, 150}) {
+    Rows rows;
+    for (int id = 1; id <= listed; ++id)
+      rows.emplace_back(std::to_string(id), "1.0E+00");
+    const std::string listing = time_step_line("1.0E+00") + acceleration_table({1}) +
+                                bar_stress_table(rows) + bar_stress_table(rows);
+    const RunResult r = run_both_ways(listing, std::to_string(listed));
+    EXPECT_EQ(after_files(r.console), listed > 100 ? std::string(kElementNote) : "") << listed;
+    EXPECT_EQ(r.files.size(), listed > 100 ? 100U : static_cast<std::size_t>(listed));
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+TEST(LimitNotes, AlsoAfterAFileThatFailed) {
+  Rows rows;
+  for (int id = 1; id <= 101; ++id)
+    rows.emplace_back(std::to_string(id), "1.0E+00");
+  const RunResult r =
+      run_listing(acceleration_table({1}) + bar_stress_table(rows), "listing.lis 1 0\n",
+                  [](ScratchDir& d) { d.make_dir("100_stressTH.dat"); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" Failed to open file: 100_stressTH.dat \n" + std::string(kElementNote)),
+            std::string::npos);
+}
+
+TEST(LimitNotes, TimeTableOfMoreThan199999Values) {
+  const std::string start = acceleration_table({1}) + bar_stress_table({{"11", "1.0E+00"}});
+  std::string times;
+  for (int step = 1; step <= 199999; ++step)
+    times += "TIME STEP = 1 TIME = " + std::to_string(step) + "\n";
+  struct Case {
+    const char* what;
+    std::string last;
+    bool note;
+  };
+  const Case cases[] = {
+      {"full, then the last value again", "TIME STEP = 1 TIME = 199999\n", false},
+      {"full, then a smaller value", "TIME STEP = 1 TIME = 5\n", false},
+      {"full, then a greater value", "TIME STEP = 1 TIME = 200000\n", true},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run_both_ways(start + times + c.last, c.what);
+    EXPECT_EQ(after_files(r.console), c.note ? std::string(kTimeNote) : "") << c.what;
+    EXPECT_EQ(r.files.at("11_stressTH.dat").size(), 199999U * 29U) << c.what;
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+// The time step pass's 2000000 reads: a listing of exactly as many lines
+// is read to its end, one line more is not. The sample pass reads on past
+// them either way, and the plain model of the run says the same.
+TEST(LimitNotes, TimeStepPassReadLimit) {
+  const std::string start = acceleration_table({1}) + bar_stress_table({{"11", "1.0E+00"}}) +
+                            time_step_line("1.0") + bar_stress_table({{"11", "2.0E+00"}});
+  for (const long extra : {-1L, 0L, 1L}) {
+    std::string listing = start + filler(2000000 - lines_of(start) - 1 + extra);
+    listing += time_step_line("2.0");  // on the last line
+    const std::string what = std::to_string(lines_of(listing)) + " lines";
+    const RunResult r = run_both_ways(listing, what);
+    EXPECT_EQ(after_files(r.console), extra > 0 ? read_limit_note(2000000) : "") << what;
+    EXPECT_EQ(r.files.at("11_stressTH.dat").size(), (extra > 0 ? 1U : 2U) * 29U) << what;
+    const ModelRun model = model_run(listing);
+    EXPECT_EQ(model.notes, after_files(r.console)) << what;
+  }
+}
+
+// Without any bar stress header the locate step spends its 2000000 reads:
+// on a listing just that long it reaches the end, on a longer one it stops.
+TEST(LimitNotes, LocateStepReadLimit) {
+  for (const long lines : {1999999L, 2000000L, 2000001L}) {
+    const std::string listing = filler(lines);
+    const RunResult r = run_both_ways(listing, std::to_string(lines));
+    EXPECT_EQ(after_files(r.console), lines > 2000000 ? read_limit_note(2000000) : "") << lines;
+    EXPECT_NE(r.console.find("i=2000000 "), std::string::npos);
+    EXPECT_EQ(model_run(listing).notes, after_files(r.console)) << lines;
+  }
+}
+
+// The node table scan's 5000000 reads, on a listing without an
+// acceleration header but with a bar stress table at its top, which the
+// collection step reads on from: a listing of exactly 5000000 lines is read
+// to its end; one line more stops the scan, three stop the collection too
+// (its outer reads start at the third line).
+TEST(LimitNotes, ScanAndCollectionReadLimits) {
+  const std::string start = bar_stress_table({{"11", "1.0E+00"}});
+  for (const long extra : {0L, 1L, 3L}) {
+    const std::string listing = start + filler(5000000 - lines_of(start) + extra);
+    const std::string what = std::to_string(lines_of(listing)) + " lines";
+    const RunResult r = run_both_ways(listing, what);
+    EXPECT_EQ(after_files(r.console), extra > 0 ? read_limit_note(5000000) : "") << what;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(model_run(listing).notes, after_files(r.console)) << what;
+  }
+}
+
+}  // namespace
+}  // namespace corvel::test
