@@ -11,6 +11,8 @@
 set -euo pipefail
 export WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/corvel-wine-$(id -u)}
 export WINEDEBUG=-all
+# File names are UTF-8 on the Linux side whatever the locale of the caller.
+export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="
 (
   flock 9

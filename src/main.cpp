@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "console/console.hpp"
 #include "platform/files.hpp"
 #include "run/run_sequence.hpp"
 
@@ -11,5 +12,7 @@ int main() {
   corvel::platform::use_binary_mode(stdin);
   corvel::platform::use_binary_mode(stdout);
   const corvel::RunIo io{stdin, stdout, corvel::platform::current_directory()};
-  return corvel::run_extraction(corvel::process_state(), io);
+  const int status = corvel::run_extraction(corvel::process_state(), io);
+  corvel::hold_own_window_open(stdin, stdout);
+  return status;
 }

@@ -3,7 +3,12 @@
 #include "console/console.hpp"
 
 #include <gtest/gtest.h>
+
 #include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "expected_console.hpp"
 #include "harness.hpp"
@@ -12,17 +17,30 @@
 namespace corvel::test {
 namespace {
 
-// Runs `read` on `input` and returns what it left unread.
+// The code pages of a Western European Windows (and of Wine): ANSI 1252,
+// OEM 437.
+#if defined(_WIN32)
+const bool kOnWesternWindows = ::GetACP() == 1252 && ::GetOEMCP() == 437;
+#else
+const bool kOnWesternWindows = false;
+#endif
+
+// Runs `read` on `input` and returns what it left for the next read.
 template <typename Read>
 std::string remainder_after(const std::string& input, Read read) {
-  std::FILE* in = std::tmpfile();
-  std::fwrite(input.data(), 1, input.size(), in);
-  std::rewind(in);
-  read(in);
+  std::FILE* file = std::tmpfile();
+  std::fwrite(input.data(), 1, input.size(), file);
+  std::rewind(file);
   std::string rest;
-  for (int c = std::getc(in); c != EOF; c = std::getc(in))
-    rest += static_cast<char>(c);
-  std::fclose(in);
+  {
+    ConsoleInput in(file);
+    read(in);
+    for (int c = in.peek(); c >= 0; c = in.peek()) {
+      rest += static_cast<char>(c);
+      in.take();
+    }
+  }
+  std::fclose(file);
   return rest;
 }
 
@@ -49,7 +67,7 @@ TEST(ReadDecimal, SkipsBlanksTakesSignAndDigitsLeavesTheRest) {
   for (const auto& c : cases) {
     std::int32_t value = 0;
     const std::string rest =
-        remainder_after(c.input, [&](std::FILE* in) { read_integer_answer(in, value); });
+        remainder_after(c.input, [&](ConsoleInput& in) { read_integer_answer(in, value); });
     EXPECT_EQ(value, c.value) << c.input;
     EXPECT_EQ(rest, c.rest) << c.input;
   }
@@ -71,12 +89,25 @@ TEST(ReadWord, OneWordEndedByABlank) {
       {"", "", 0, ""},
       {" \n ", "", 0, ""},
       {"abcdefghij rest", "abcdefgh", 10, " rest"},  // consumed whole, cut to the field
+      // A quoted name runs to the next quote on its line, blanks included.
+      {"\"a b.lis\" 2 101\n", "a b.lis", 7, " 2 101\n"},
+      {" \n \"a\tb\"\n2", "a\tb", 3, "\n2"},
+      {"\"a b\"c d\n", "a b", 3, "c d\n"},  // the dialog reads on after the quote
+      {"\"\" 2\n", "", 0, " 2\n"},          // empty quotes: an empty name
+      {"\"a\"", "a", 1, ""},
+      {"\"long name.lis\"", "long nam", 13, ""},  // cut to the field like any word
+      // Without a closing quote on its line, the word is read as any other.
+      {"\"a b\n\"c\n", "\"a", 2, " b\n\"c\n"},
+      {"\"a b", "\"a", 2, " b"},
+      {"\"", "\"", 1, ""},
+      // A quote inside a word, or a second word's, is a byte like any other.
+      {"a\"b c\"\n", "a\"b", 3, " c\"\n"},
   };
   for (const auto& c : cases) {
     char word[9] = "XXXXXXXX";
     std::size_t length = 0;
     const std::string rest =
-        remainder_after(c.input, [&](std::FILE* in) { length = read_word(in, word, 8); });
+        remainder_after(c.input, [&](ConsoleInput& in) { length = read_word(in, word, 8); });
     EXPECT_EQ(word, c.word) << c.input;
     EXPECT_EQ(length, c.length) << c.input;
     EXPECT_EQ(rest, c.rest) << c.input;
@@ -126,7 +157,6 @@ TEST(Dialog, NameCapacityIs4095Bytes) {
 }
 
 TEST(Dialog, ANameOf4095BytesThatTheFileSystemTakes) {
-  if (kOnWindows) GTEST_SKIP() << "Windows opens a path of at most 260 bytes by its bytes";
   const std::string listing = time_step_line("1.0E+00");
   // A path of many short parts.
   std::string path;
@@ -137,6 +167,80 @@ TEST(Dialog, ANameOf4095BytesThatTheFileSystemTakes) {
   const RunResult r = run_listing(listing, path + " 1 0\n");
   EXPECT_EQ(r.console.substr(0, expected_opening(path).size()), expected_opening(path));
   EXPECT_EQ(r.status, 0);
+}
+
+// The listing named as users name it: in UTF-8 (a file of answers saved by
+// a current editor), with letters of no single-byte code page, deep in a
+// tree, or quoted with blanks as a drag into a console window pastes it; and
+// on Windows in the code pages a Western European console hands over. The
+// run is the same as under a plain name, but for the name it shows, which
+// is the name as typed.
+TEST(Dialog, NamesAsUsersTypeThem) {
+  struct Case {
+    const char* what;
+    std::string file;   // its path in the run's directory, in UTF-8
+    std::string typed;  // the answer's bytes
+    std::string shown;
+    bool western_windows_only;
+  };
+  const std::string deep = std::string(60, 'd') + "/" + std::string(60, 'e') + "/" +
+                           std::string(60, 'p') + "/" + std::string(60, 't') + "/" +
+                           std::string(40, 'h') + "/bridge.lis";
+  const Case cases[] = {
+      {"UTF-8", "r\xc3\xa9sultat.lis", "r\xc3\xa9sultat.lis", "r\xc3\xa9sultat.lis", false},
+      {"Greek", "\xce\x93\xce\xad\xcf\x86\xcf\x85\xcf\x81\xce\xb1.lis",
+       "\xce\x93\xce\xad\xcf\x86\xcf\x85\xcf\x81\xce\xb1.lis",
+       "\xce\x93\xce\xad\xcf\x86\xcf\x85\xcf\x81\xce\xb1.lis", false},
+      {"CJK", "\xe6\xa9\x8b\xe6\xa2\x81.lis", "\xe6\xa9\x8b\xe6\xa2\x81.lis",
+       "\xe6\xa9\x8b\xe6\xa2\x81.lis", false},
+      {"over 260 characters", deep, deep, deep, false},
+      {"quoted, with blanks", "Bridge A7/run 3/bridge.lis", "\"Bridge A7/run 3/bridge.lis\"",
+       "Bridge A7/run 3/bridge.lis", false},
+      {"code page 1252", "r\xc3\xa9sultat.lis", "r\xe9sultat.lis", "r\xe9sultat.lis", true},
+      {"code page 437",
+       "Br\xc3\xbc"
+       "cke.lis",
+       "Br\x81"
+       "cke.lis",
+       "Br\x81"
+       "cke.lis",
+       true},
+  };
+  const std::string listing = acceleration_table({1}) + bar_stress_table({{"11", "1.0E+00"}}) +
+                              time_step_line("1.0") + bar_stress_table({{"11", "2.0E+00"}});
+  const RunResult plain = run_listing(listing, "listing.lis 2 101\n");
+  for (const Case& c : cases) {
+    if (c.western_windows_only && !kOnWesternWindows) continue;
+    const RunResult r = run_listing(listing, c.typed + " 2 101\n", [&](ScratchDir& d) {
+      d.write_file_named_in_utf8(c.file, listing);
+    });
+    EXPECT_EQ(r.console,
+              expected_opening(c.shown) + plain.console.substr(expected_opening().size()))
+        << c.what;
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.files.at("11_stressTH.dat"), plain.files.at("11_stressTH.dat")) << c.what;
+  }
+}
+
+TEST(Dialog, TheWindowIsHeldOpenOnlyWhenTheRunHasItAlone) {
+  struct Case {
+    bool input_is_window;
+    bool output_is_window;
+    unsigned processes;
+    bool held;
+  };
+  const Case cases[] = {
+      {true, true, 1, true},     // a double-click: the window is the run's alone
+      {true, true, 2, false},    // started from a console, which stays open
+      {true, true, 0, false},    // no console at all
+      {false, true, 1, false},   // answers redirected
+      {true, false, 1, false},   // output redirected
+      {false, false, 0, false},  // a batch, or any POSIX run
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(holds_window_open(c.input_is_window, c.output_is_window, c.processes), c.held)
+        << c.input_is_window << c.output_is_window << c.processes;
+  }
 }
 
 TEST(Dialog, AnswersThatAreNotNumbers) {

@@ -52,6 +52,13 @@ void ScratchDir::write_file(const std::string& name, std::string_view bytes) con
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void ScratchDir::write_file_named_in_utf8(const std::string& name, std::string_view bytes) const {
+  const fs::path path = path_ / fs::path(std::u8string(name.begin(), name.end()));
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 void ScratchDir::make_dir(const std::string& name) const {
   fs::create_directory(path_ / name);
 }

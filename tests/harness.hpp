@@ -34,6 +34,9 @@ class ScratchDir {
   // The directory as a run's directory.
   platform::Directory directory() const { return directory_; }
   void write_file(const std::string& name, std::string_view bytes) const;
+  // A file whose name (a path in the directory, its folders made too) is
+  // given in UTF-8, whatever the system's code page.
+  void write_file_named_in_utf8(const std::string& name, std::string_view bytes) const;
   void make_dir(const std::string& name) const;
   void make_link(const std::string& name, const std::string& target) const;
   // Every regular file but the ones named in `except`, by name.

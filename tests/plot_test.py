@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """The plot script on the example's files: the values it reads are the
-files' numbers, infinities included, and the image is written.
+files' numbers, infinities included, and the image is written; without
+matplotlib it says in one line how to install it.
 
     plot_test.py TOOLS_DIR EXPECTED_DIR WORK_DIR
 
-Exits 77 (a skip for CTest) where matplotlib is missing.
+Where matplotlib is missing, only the last is tested.
 """
 
 import math
+import os
 import pathlib
 import shutil
+import subprocess
 import sys
 import unittest
 
@@ -34,6 +37,24 @@ def numbers_in(path):
                 else float(text)
             )
     return values
+
+
+class WithoutMatplotlib(unittest.TestCase):
+    def test_says_how_to_install_it_in_one_line(self):
+        hidden = WORK / "no-matplotlib"
+        hidden.mkdir(parents=True, exist_ok=True)
+        (hidden / "matplotlib.py").write_text("raise ImportError('no matplotlib here')\n")
+        environment = dict(os.environ, PYTHONPATH=str(hidden))
+        run = subprocess.run(
+            [sys.executable, str(TOOLS / "plot_histories.py"), str(EXPECTED), "-o",
+             str(WORK / "never.png")],
+            env=environment, capture_output=True, text=True, check=False)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stdout, "")
+        self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+        self.assertIn("matplotlib is missing", run.stderr)
+        self.assertIn("pip install matplotlib", run.stderr)
+        self.assertNotIn("Traceback", run.stderr)
 
 
 class PlotHistories(unittest.TestCase):
@@ -75,10 +96,12 @@ class PlotHistories(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    shutil.rmtree(WORK, ignore_errors=True)
+    tests = ["WithoutMatplotlib"]
     try:
         import matplotlib  # noqa: F401
+
+        tests.append("PlotHistories")
     except ImportError:
-        print("plot_test: matplotlib is missing (Debian: python3-matplotlib); skipped")
-        sys.exit(77)
-    shutil.rmtree(WORK, ignore_errors=True)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+        print("plot_test: matplotlib is missing (Debian: python3-matplotlib); drawing not tested")
+    unittest.main(argv=sys.argv[:1] + tests, verbosity=2)

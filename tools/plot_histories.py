@@ -8,7 +8,8 @@ DIR holds the *_stressTH.dat files (default: the current directory); FILE
 is the image, PNG or SVG by its extension (default: stress_histories.png).
 A row's numbers are read as corvel writes them ("-1.2345e+002"); an
 infinite stress ("1.#INFe+000") is drawn as a gap in its line.
-Needs matplotlib (Debian: python3-matplotlib).
+Needs matplotlib (Debian: python3-matplotlib; Windows: py -m pip install
+matplotlib).
 """
 
 import argparse
@@ -57,6 +58,13 @@ def read_histories(directory, elements=None):
     return dict(sorted(found.items()))
 
 
+def install_hint():
+    """The command that installs matplotlib where this script runs."""
+    if sys.platform == "win32":
+        return "py -m pip install matplotlib"
+    return "python3 -m pip install matplotlib (Debian: sudo apt install python3-matplotlib)"
+
+
 def plot(histories, output, title):
     import matplotlib
 
@@ -88,6 +96,12 @@ def main(argv=None):
     elements = None
     if args.elements:
         elements = {int(e) for e in args.elements.split(",") if e.strip()}
+    try:
+        import matplotlib  # noqa: F401
+    except ImportError:
+        print(f"plot_histories: matplotlib is missing; install it with: {install_hint()}",
+              file=sys.stderr)
+        return 1
     histories = read_histories(args.directory, elements)
     if not histories:
         print(f"plot_histories: no *{SUFFIX} files in {args.directory}", file=sys.stderr)

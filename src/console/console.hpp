@@ -16,15 +16,56 @@ void say(std::FILE* out, std::string_view format);
 void say(std::FILE* out, std::string_view format, std::string_view text);
 void say(std::FILE* out, std::string_view format, std::int64_t number);
 
-// Skips blanks, then takes bytes up to the next blank or end of input. The
-// blank that ends the word stays unread. The first `capacity` bytes go into
-// `word`, terminated; a longer word is still consumed whole. Returns the
-// word's whole length, 0 at end of input.
-std::size_t read_word(std::FILE* in, char* word, std::size_t capacity);
+// Standard input as the dialog reads it, for the whole dialog: a cursor of
+// the number grammar (text/grammar.hpp) that can also look a line ahead,
+// for a quoted name. From a console window on Windows it reads what was
+// typed as UTF-8 (platform::read_console_window); from anything else, the
+// bytes as they come, one at a time, so that it never waits for more than
+// the answer being read. What it has looked at and not taken stays for the
+// next read.
+class ConsoleInput {
+ public:
+  explicit ConsoleInput(std::FILE* in);
+  ConsoleInput(const ConsoleInput&) = delete;
+  ConsoleInput& operator=(const ConsoleInput&) = delete;
 
-// Skips blanks, takes an optional sign and decimal digits, modulo 2^32. The
-// first byte after them stays unread. Without digits `value` is left as it is
-// (a sign taken before stays consumed).
-void read_integer_answer(std::FILE* in, std::int32_t& value);
+  int peek() { return at_ < end_ ? static_cast<unsigned char>(buffer_[at_]) : peek_at(0); }
+  // The byte k places ahead, or -1 at the end of input or past the
+  // look-ahead (8191 bytes, twice the longest name).
+  int peek_at(std::size_t k);
+  void take();
+
+ private:
+  static constexpr std::size_t kBufferBytes = 8192;
+  bool fill(std::size_t k);  // true when the byte k places ahead is here
+
+  std::FILE* in_;
+  bool window_;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+  char buffer_[kBufferBytes];
+};
+
+// A "%s" read: skips blanks, then takes bytes up to the next blank or the
+// end of input; the blank that ends the word stays unread. A word that
+// begins with a double quote runs to the next double quote on its line,
+// blanks included, and the quotes are not part of it (what a drag of a file
+// into a console window pastes); without a closing quote on its line it is
+// read as any other word. The first `capacity` bytes go into `word`,
+// terminated; a longer word is still consumed whole. Returns the word's
+// whole length, 0 at end of input.
+std::size_t read_word(ConsoleInput& in, char* word, std::size_t capacity);
+
+// A "%d" read: skips blanks, takes an optional sign and decimal digits,
+// modulo 2^32. The first byte after them stays unread. Without digits
+// `value` is left as it is (a sign taken before stays consumed).
+void read_integer_answer(ConsoleInput& in, std::int32_t& value);
+
+// A window made for this run alone (a double-click on the program in
+// Explorer) closes when the run ends, before the user can read it: then,
+// and only then, the run waits for Enter. Never with redirected input or
+// output, and never from a console other programs share.
+bool holds_window_open(bool input_is_window, bool output_is_window, unsigned processes);
+void hold_own_window_open(std::FILE* in, std::FILE* out);
 
 }  // namespace corvel

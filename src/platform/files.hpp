@@ -72,8 +72,31 @@ unsigned processors_available();
 // thread, nothing changes.
 void run_when_idle();
 
+// --- The console. A redirected stream is bytes on every system, and so is
+// a terminal on POSIX. A console window on Windows is Unicode: answers typed
+// into one are read as Unicode and handed on as UTF-8, and text written to
+// one is shown as Unicode.
+
 // Makes a console stream pass bytes unchanged, so that the console shows,
 // and a redirection stores, the same bytes on every system.
 void use_binary_mode(std::FILE* stream);
+
+// The stream is a console window (never on POSIX).
+bool is_console_window(std::FILE* stream);
+
+// What the console window `in` holds next (as a rule the rest of a line the
+// user typed), as UTF-8: at most `capacity` bytes (at least 8) into `into`.
+// Returns the bytes read, 0 at the end of input. Only for a console window.
+std::size_t read_console_window(std::FILE* in, char* into, std::size_t capacity);
+
+// Writes the bytes to `out`: to a console window as text, read as UTF-8
+// where they are valid UTF-8, else in the window's code page (as a byte
+// write would show them); to any other stream as they are.
+void write_console(std::FILE* out, const char* bytes, std::size_t n);
+
+// The processes that share this process's console window, this one
+// included; 0 without one. A window this process alone holds was made for
+// it (a double-click in Explorer) and closes with it.
+unsigned console_window_processes();
 
 }  // namespace corvel::platform

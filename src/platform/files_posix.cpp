@@ -117,4 +117,20 @@ void use_binary_mode(std::FILE*) {
   // POSIX streams never translate line ends.
 }
 
+bool is_console_window(std::FILE*) {
+  return false;  // a terminal passes the bytes typed, which are the name
+}
+
+std::size_t read_console_window(std::FILE*, char*, std::size_t) {
+  return 0;
+}
+
+void write_console(std::FILE* out, const char* bytes, std::size_t n) {
+  std::fwrite(bytes, 1, n, out);
+}
+
+unsigned console_window_processes() {
+  return 0;
+}
+
 }  // namespace corvel::platform

@@ -1,12 +1,15 @@
 // The platform layer on Windows (files.hpp): Win32 file handles, which read
 // and write raw bytes (no line-end translation, no end of file at ^Z) with
-// 64-bit offsets. A Directory is named by its path.
+// 64-bit offsets, opened through the wide-character API by the \\?\ form of
+// their full path, so that neither a code page nor the 260-character limit
+// keeps a file from being found. A Directory is named by its path.
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 #include <thread>
 
 #include "platform/files.hpp"
@@ -19,56 +22,64 @@ HANDLE handle_of(File f) {
   return reinterpret_cast<HANDLE>(f.handle);
 }
 
-// Room for a directory's path and a listing name of the longest accepted.
-constexpr std::size_t kPathBytes = 8192;
+// The longest path Windows takes, in UTF-16 units, with its terminator.
+constexpr std::size_t kWidePath = 32768;
+using WidePath = wchar_t[kWidePath];
 
-bool is_absolute(const char* name) {
-  const bool drive = name[0] != '\0' && name[1] == ':';
-  return name[0] == '\\' || name[0] == '/' || drive;
+// `text` read in code page `code_page`; false when its bytes are not valid
+// there (UTF-8, say) or it does not fit.
+bool widen(const char* text, UINT code_page, WidePath& out) {
+  return ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text, -1, out,
+                               static_cast<int>(kWidePath)) > 0;
 }
 
-// `name` in `dir`, as the bytes typed: joined to the directory's path
-// unless the directory is the current one or the name is absolute. False
-// when the whole path does not fit.
-bool path_in(Directory dir, const char* name, char (&path)[kPathBytes]) {
-  const std::size_t name_size = std::strlen(name);
-  const std::size_t dir_size =
-      dir.path == nullptr || dir.path[0] == '\0' || is_absolute(name) ? 0 : std::strlen(dir.path);
-  if (dir_size + 1 + name_size + 1 > kPathBytes) return false;
-  std::size_t at = 0;
-  if (dir_size > 0) {
-    std::memcpy(path, dir.path, dir_size);
-    at = dir_size;
-    path[at++] = '\\';
+bool starts_with(const wchar_t* text, const wchar_t* prefix) {
+  return std::wcsncmp(text, prefix, std::wcslen(prefix)) == 0;
+}
+
+bool is_absolute(const wchar_t* name) {
+  const bool drive = name[0] != L'\0' && name[1] == L':';
+  return name[0] == L'\\' || name[0] == L'/' || drive;
+}
+
+// `name` in `dir` as the \\?\ form of its full path: joined to the
+// directory's path unless the directory is the current one or the name is
+// absolute, then made whole (GetFullPathNameW turns "/" into "\" and
+// resolves "." and "..", which the \\?\ form no longer does). A device
+// ("\\.\CON") stays as it is. False when it does not fit.
+bool full_path(Directory dir, const wchar_t* name, WidePath& out) {
+  WidePath joined;
+  if (dir.path != nullptr && dir.path[0] != '\0' && !is_absolute(name)) {
+    if (!widen(dir.path, CP_ACP, joined)) return false;
+    const std::size_t at = std::wcslen(joined);
+    if (at + 1 + std::wcslen(name) + 1 > kWidePath) return false;
+    joined[at] = L'\\';
+    std::wcscpy(joined + at + 1, name);
+  } else {
+    std::wcscpy(joined, name);
   }
-  std::memcpy(path + at, name, name_size + 1);
+  WidePath full;
+  const DWORD n = ::GetFullPathNameW(joined, static_cast<DWORD>(kWidePath), full, nullptr);
+  if (n == 0 || n >= kWidePath) return false;
+  const wchar_t* prefix = L"\\\\?\\";
+  const wchar_t* rest = full;
+  if (starts_with(full, L"\\\\?\\") || starts_with(full, L"\\\\.\\")) {
+    prefix = L"";
+  } else if (starts_with(full, L"\\\\")) {
+    prefix = L"\\\\?\\UNC\\";  // \\server\share
+    rest = full + 2;
+  }
+  if (std::wcslen(prefix) + std::wcslen(rest) + 1 > kWidePath) return false;
+  std::wcscpy(out, prefix);
+  std::wcscat(out, rest);
   return true;
 }
 
-}  // namespace
-
-Directory current_directory() {
-  return {File::kNone, ""};
-}
-
-bool open_directory(const char* path, Directory& out) {
-  const DWORD attributes = ::GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return false;
-  }
-  out = {File::kNone, path};
-  return true;
-}
-
-void close_directory(Directory& dir) {
-  dir.path = "";
-}
-
-bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t& size) {
-  char path[kPathBytes];
-  if (!path_in(dir, name, path)) return false;
+bool open_wide_listing(Directory dir, const wchar_t* name, File& out, std::uint64_t& size) {
+  WidePath path;
+  if (!full_path(dir, name, path)) return false;
   const HANDLE h =
-      ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   // A disk file only: NUL, CON, COM1 and pipes open too.
@@ -80,6 +91,47 @@ bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t
   out.handle = reinterpret_cast<std::intptr_t>(h);
   size = static_cast<std::uint64_t>(bytes.QuadPart);
   return true;
+}
+
+HANDLE console_handle(std::FILE* stream) {
+  return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+}
+
+}  // namespace
+
+Directory current_directory() {
+  return {File::kNone, ""};
+}
+
+bool open_directory(const char* path, Directory& out) {
+  WidePath wide;
+  if (!widen(path, CP_ACP, wide)) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return false;
+  }
+  out = {File::kNone, path};
+  return true;
+}
+
+void close_directory(Directory& dir) {
+  dir.path = "";
+}
+
+// The bytes typed name the listing in the first of these readings that
+// names a regular file: in the ANSI code page (as the ANSI API read them,
+// so every name that opened so opens the same file), as UTF-8 (a file of
+// answers saved by a current editor), and in the console's input code page
+// (the OEM code page when standard input is no console window), in which a
+// console window hands over what is typed.
+bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t& size) {
+  const UINT readings[] = {CP_ACP, CP_UTF8,
+                           is_console_window(stdin) ? ::GetConsoleCP() : ::GetOEMCP()};
+  WidePath wide;
+  for (const UINT code_page : readings) {
+    if (widen(name, code_page, wide) && open_wide_listing(dir, wide, out, size)) return true;
+  }
+  return false;
 }
 
 std::size_t read_at(File f, std::uint64_t offset, char* into, std::size_t capacity) {
@@ -100,9 +152,10 @@ std::size_t read_at(File f, std::uint64_t offset, char* into, std::size_t capaci
 }
 
 bool create_output_file(Directory dir, const char* name, File& out) {
-  char path[kPathBytes];
-  if (!path_in(dir, name, path)) return false;
-  const HANDLE h = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  WidePath wide;
+  WidePath path;
+  if (!widen(name, CP_ACP, wide) || !full_path(dir, wide, path)) return false;
+  const HANDLE h = ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   out.handle = reinterpret_cast<std::intptr_t>(h);
@@ -138,6 +191,70 @@ void run_when_idle() {
 
 void use_binary_mode(std::FILE* stream) {
   ::_setmode(::_fileno(stream), _O_BINARY);
+}
+
+bool is_console_window(std::FILE* stream) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(console_handle(stream), &mode) != 0;
+}
+
+std::size_t read_console_window(std::FILE* in, char* into, std::size_t capacity) {
+  // Up to three UTF-8 bytes a UTF-16 unit, four a surrogate pair; a pair
+  // is never split between two reads.
+  wchar_t text[512];
+  const std::size_t units = capacity / 3 < 511 ? capacity / 3 : 511;
+  DWORD got = 0;
+  if (units < 2 ||
+      !::ReadConsoleW(console_handle(in), text, static_cast<DWORD>(units - 1), &got, nullptr)) {
+    return 0;
+  }
+  if (got > 0 && text[got - 1] >= 0xD800 && text[got - 1] < 0xDC00) {
+    DWORD more = 0;
+    if (::ReadConsoleW(console_handle(in), text + got, 1, &more, nullptr)) got += more;
+  }
+  if (got == 0) return 0;
+  // ^Z typed at the start of a line ends the input, as it does for a byte read.
+  if (text[0] == 0x1A) return 0;
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(got), into,
+                                      static_cast<int>(capacity), nullptr, nullptr);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void write_console(std::FILE* out, const char* bytes, std::size_t n) {
+  if (n == 0) return;
+  if (!is_console_window(out)) {
+    std::fwrite(bytes, 1, n, out);
+    return;
+  }
+  std::fflush(out);  // what was written before through the stream comes first
+  const HANDLE console = console_handle(out);
+  const int size = static_cast<int>(n);
+  UINT code_page = CP_UTF8;
+  if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0) == 0) {
+    code_page = ::GetConsoleOutputCP();
+  }
+  // A message at once (the longest holds a name of 4095 bytes); anything
+  // longer a piece at a time, each cut between two characters of UTF-8.
+  constexpr int kPiece = 4200;
+  wchar_t text[kPiece];
+  int done = 0;
+  while (done < size) {
+    int piece = size - done < kPiece ? size - done : kPiece;
+    if (code_page == CP_UTF8) {
+      while (done + piece < size &&
+             (static_cast<unsigned char>(bytes[done + piece]) & 0xC0) == 0x80)
+        --piece;
+    }
+    const int units = ::MultiByteToWideChar(code_page, 0, bytes + done, piece, text, kPiece);
+    DWORD wrote = 0;
+    if (units > 0) ::WriteConsoleW(console, text, static_cast<DWORD>(units), &wrote, nullptr);
+    done += piece;
+  }
+}
+
+unsigned console_window_processes() {
+  DWORD list[4];
+  return static_cast<unsigned>(::GetConsoleProcessList(list, 4));
 }
 
 }  // namespace corvel::platform

@@ -13,8 +13,8 @@ namespace {
 
 // The listing name, refused when the word is longer than the name field. A
 // name with a NUL byte is refused too: it would open a different file.
-bool open_input(ExtractionState& state, const ReadOptions& reading) {
-  const std::size_t length = read_word(state.console_in, state.input_name, kNameChars);
+bool open_input(ExtractionState& state, ConsoleInput& answers, const ReadOptions& reading) {
+  const std::size_t length = read_word(answers, state.input_name, kNameChars);
   const bool usable =
       length <= kNameChars && std::char_traits<char>::length(state.input_name) == length;
   return usable && open_listing(*state.input_stream, state.directory, state.input_name, reading);
@@ -58,8 +58,9 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
   say(state.console_out, "\n\n corvel  ver 1.1    08/20/2004");
   say(state.console_out, "\n\n by the corvel developers \n contact: see README.md \n");
 
+  ConsoleInput answers(state.console_in);
   ask(state, "\n\n Enter input filename \n");
-  if (!open_input(state, io.reading)) {
+  if (!open_input(state, answers, io.reading)) {
     say(state.console_out, " Failed to open file: %s \n", state.input_name);
     std::fflush(state.console_out);
     state.input_stream = nullptr;
@@ -69,12 +70,12 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
 
   say(state.console_out, "\n Select excitation axis \n");
   ask(state, "  1=X  2=Y  3=Z \n");
-  read_integer_answer(state.console_in, state.axis_code);
+  read_integer_answer(answers, state.axis_code);
 
   scan_node_table(state);
 
   ask(state, "\n What is the reference node? \n");
-  read_integer_answer(state.console_in, state.reference_node);
+  read_integer_answer(answers, state.reference_node);
 
   scan_element_list(state);
   say(state.console_out, "\n ref 1 \n");
