@@ -96,16 +96,22 @@ std::string ensure_listing(const std::string& cache, long lines) {
   return path;
 }
 
+// The answers of a run over `listing`, in a file of the scratch directory.
+std::string write_answers(const std::string& listing, const std::string& scratch) {
+  const std::string answers = scratch + "/answers.txt";
+  std::FILE* a = std::fopen(answers.c_str(), "w");
+  std::fprintf(a, "%s\n1\n101\n", listing.c_str());
+  std::fclose(a);
+  return answers;
+}
+
 void measure(const std::string& listing, int runs, const std::string& scratch) {
   struct stat info {};
   ::stat(listing.c_str(), &info);
   const double megabytes = static_cast<double>(info.st_size) / 1e6;
   const long lines = count_lines(listing);
 
-  const std::string answers = scratch + "/answers.txt";
-  std::FILE* a = std::fopen(answers.c_str(), "w");
-  std::fprintf(a, "%s\n1\n101\n", listing.c_str());
-  std::fclose(a);
+  const std::string answers = write_answers(listing, scratch);
 
   const std::vector<std::string> corvel = {CORVEL_BINARY};
   const std::vector<std::string> portable = {CORVEL_PORTABLE_BINARY};
@@ -196,21 +202,20 @@ double run_batch(const std::vector<std::string>& argv, const std::string& input,
 }
 
 void measure_batch(const std::string& listing, int count, int runs, const std::string& scratch) {
-  // On tmpfs where there is one, so that the batch measures the runs and
-  // not the disk.
-  struct stat shm {};
-  const std::string base = ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode)
-                               ? std::string("/dev/shm/corvel-batch-") + std::to_string(::getpid())
-                               : scratch + "/batch";
+  const std::string base = scratch + "/batch";
   std::vector<std::string> dirs;
   for (int i = 0; i < count; ++i) {
     dirs.push_back(base + "/" + std::to_string(i));
     std::system(("mkdir -p '" + dirs.back() + "'").c_str());
   }
-  const std::string answers = scratch + "/answers.txt";
+  const std::string answers = write_answers(listing, scratch);
   const std::vector<std::string> corvel = {CORVEL_BINARY};
   run(corvel, answers, dirs[0]);
   const Output out = output_of(dirs[0]);
+  if (out.files == 0) {
+    std::fprintf(stderr, "corvel_bench: the batch's first run wrote no file\n");
+    std::exit(1);
+  }
   const std::vector<std::string> floor = {
       CORVEL_FLOOR, listing, std::to_string(out.files),
       std::to_string(out.files > 0 ? out.bytes / out.files : 0)};
@@ -268,13 +273,29 @@ int main(int argc, char** argv) {
     }
   }
   std::system(("mkdir -p '" + cache + "'").c_str());
-  char scratch[] = "/tmp/corvel-bench-XXXXXX";
-  if (::mkdtemp(scratch) == nullptr) return 1;
+  // Everything a measurement reads and writes is on tmpfs where there is
+  // one: the listings are copied there, since a page cache that the system
+  // reclaims from would make some runs read the disk; the runs write there,
+  // as in the README's recipe on a RAM disk.
+  struct stat shm {};
+  const bool on_tmpfs = ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode);
+  std::string scratch = on_tmpfs ? "/dev/shm/corvel-bench-XXXXXX" : "/tmp/corvel-bench-XXXXXX";
+  if (::mkdtemp(scratch.data()) == nullptr) return 1;
+  const auto in_scratch = [&](const std::string& path) {
+    if (!on_tmpfs) return path;
+    const std::string copy = scratch + path.substr(path.rfind('/'));
+    if (std::system(("cp '" + path + "' '" + copy + "'").c_str()) != 0) std::exit(1);
+    return copy;
+  };
 
-  const std::string listing = ensure_listing(cache, 1999999);
+  const std::string listing = in_scratch(ensure_listing(cache, 1999999));
   measure(listing, runs, scratch);
-  if (large) measure(ensure_listing(cache, 5000000), runs, scratch);
+  if (large) {
+    const std::string five_million = in_scratch(ensure_listing(cache, 5000000));
+    measure(five_million, runs, scratch);
+    std::remove(five_million.c_str());
+  }
   if (batch > 0) measure_batch(listing, batch, (runs + 1) / 2, scratch);
-  std::system(("rm -rf '" + std::string(scratch) + "'").c_str());
+  std::system(("rm -rf '" + scratch + "'").c_str());
   return 0;
 }
