@@ -1,5 +1,6 @@
 #include "reader/read_ahead.hpp"
 
+#include <chrono>
 #include <system_error>
 
 #include "platform/files.hpp"
@@ -12,6 +13,10 @@ using SlotState = ReadAhead::SlotState;
 
 // A helper woken with fewer free slots would fill one and sleep again.
 constexpr int kRefillSlots = kRingSlots / 2;
+
+// Longer than a fill of a block takes on a processor of its own (about 30
+// microseconds with the vector kernels, 80 without).
+constexpr auto kLongestFill = std::chrono::microseconds(250);
 
 int free_slot(const ReadAhead& a) {
   for (int k = 0; k < kRingSlots; ++k) {
@@ -55,7 +60,16 @@ void serve(ReadAhead& a) {
     }
     a.slots[slot].state = SlotState::kReady;
     if (last && block < a.last_block) a.last_block = block;
+    if (a.run_waits) a.run_wakes.notify_one();
   }
+}
+
+// The helper is filling `block` now, and the run has not read past it.
+bool filling(const ReadAhead& a, std::uint64_t block) {
+  for (const ReadAhead::Slot& s : a.slots) {
+    if (s.state == SlotState::kFilling && s.block == block) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -69,7 +83,7 @@ bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t),
   ahead.next_take = ahead.next_claim = 0;
   ahead.last_block = std::numeric_limits<std::uint64_t>::max();
   ahead.held = -1;
-  ahead.helper_sleeps = ahead.stopping = false;
+  ahead.helper_sleeps = ahead.run_waits = ahead.stopping = false;
   try {
     ahead.helper = std::thread(serve, std::ref(ahead));
   } catch (const std::system_error&) {
@@ -79,8 +93,16 @@ bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t),
 }
 
 int take_ready(ReadAhead& a, std::uint64_t block) {
-  const std::lock_guard lock(a.mutex);
+  std::unique_lock lock(a.mutex);
   a.held = -1;
+  // A block the helper is filling is ready in less time than the run would
+  // take to read it again: the run waits for it, but no longer than a fill
+  // takes, in case the helper lost its processor to a working thread.
+  if (filling(a, block)) {
+    a.run_waits = true;
+    a.run_wakes.wait_for(lock, kLongestFill, [&] { return !filling(a, block); });
+    a.run_waits = false;
+  }
   a.next_take = block + 1;
   if (a.next_claim < a.next_take) a.next_claim = a.next_take;
   for (int k = 0; k < kRingSlots; ++k) {

@@ -8,10 +8,11 @@
 // none is:
 // - It runs at the system's idle priority (platform::run_when_idle), so it
 //   never takes a processor from a working thread, this run's or another's.
-// - The run never waits for it. A block the helper has ready is taken; any
-//   other the run reads itself, and the helper moves on past it. On a
-//   machine whose processors are all busy the helper rarely runs, and the
-//   run reads nearly every block itself, as it would without a helper.
+// - The run never waits for it long. A block the helper has ready is taken;
+//   one it is filling just then, the run waits for, at most as long as a
+//   fill takes; any other the run reads itself, and the helper moves on past
+//   it. On a machine whose processors are all busy the helper rarely runs,
+//   and the run reads nearly every block itself, as it would without one.
 // - Neither side spins. The helper sleeps when the ring is full, and the
 //   run wakes it (one mutex, one condition variable) only once half the
 //   ring is free again, not for every block.
@@ -35,6 +36,7 @@ struct ReadAhead {
 
   std::mutex mutex;
   std::condition_variable helper_wakes;
+  std::condition_variable run_wakes;
   // Everything below is under `mutex`; a slot's bytes belong to the helper
   // while it fills it, and to the run from when it is ready.
   enum class SlotState : std::uint8_t { kFree, kFilling, kReady };
@@ -49,6 +51,7 @@ struct ReadAhead {
   unsigned generation = 0;  // counts restarts: a fill begun before one is dropped
   int held = -1;            // the slot the run reads
   bool helper_sleeps = false;
+  bool run_waits = false;
   bool stopping = false;
 
   std::thread helper;
@@ -59,8 +62,9 @@ struct ReadAhead {
 bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t), void* context);
 
 // The run's side. The ring slot that holds block `block`, which the run
-// reads until its next call; or -1, when the helper has not filled it: the
-// block is then the run's to read, and the helper will not fill it.
+// reads until its next call; or -1, when the helper has not filled it (or
+// did not finish it within a fill's time): the block is then the run's to
+// read, and the helper will not fill it.
 int take_ready(ReadAhead& ahead, std::uint64_t block);
 // Drops every block filled: the next block taken is block 0 again.
 void restart_read_ahead(ReadAhead& ahead);
