@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/compiler.hpp"
 #include "reader/reader_record.hpp"
 
 namespace corvel {
@@ -81,13 +82,16 @@ std::size_t text_length(const char* bytes, std::size_t n, bool may_hold_nul) {
   return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : n;
 }
 
-void notice(ListingReader& in, const LineView& l) {
-  if (!in.watching) return;
+void stop_watch_at_limit(ListingReader& in) {
+  in.watching = false;
+  in.watch_stopped_early = bytes_left(in);
+}
+
+// A read the watch sees. Inlined into every read: most lines are known to
+// lack the fragment, and this is then a test and a count.
+CORVEL_ALWAYS_INLINE void notice(ListingReader& in, const LineView& l) {
   if (line_holds(l, in.watch.fragment)) in.watch.on_line(in.watch.context, l.text);
-  if (++in.watched_reads == in.watch.limit) {
-    in.watching = false;
-    in.watch_stopped_early = bytes_left(in);
-  }
+  if (++in.watched_reads == in.watch.limit) stop_watch_at_limit(in);
 }
 
 // The first line feed of the index at or after pos, or the index's count.
@@ -115,6 +119,7 @@ bool find_read_end(ListingReader& in, std::size_t limit, std::size_t& end, LineV
     view.kind = index.kind[k];
   }
   end = index.end[k] + 1;
+  in.next_line = k + 1;  // the read takes this line feed
   return true;
 }
 
@@ -138,12 +143,25 @@ bool read_line(ListingReader& in, Line& into) {
   if (n == 0) return false;
   into.text[n] = '\0';
   into.size = static_cast<std::uint8_t>(text_length(into.text, n, may_hold_nul));
-  notice(in, LineView{text_of(into)});
+  if (in.watching) notice(in, LineView{text_of(into)});
   return true;
 }
 
 bool read_view(ListingReader& in, LineView& view) {
   if (in.pos < in.end) {
+    // Nearly every read is the index's next line, whole, from its first
+    // byte: it is taken from the index alone.
+    const LineIndex& index = in.block->lines;
+    const std::size_t k = in.next_line;
+    if (k < index.count && line_start(index, k) == in.pos && index.end[k] - in.pos < kLineChars &&
+        !in.block->has_nul) {
+      const std::size_t end = index.end[k] + 1;
+      view = LineView{{in.bytes + in.pos, end - in.pos}, index.kind[k], true};
+      in.pos = end;
+      in.next_line = k + 1;
+      if (in.watching) notice(in, view);
+      return true;
+    }
     const std::size_t left = in.end - in.pos;
     const std::size_t limit = in.pos + std::min(kLineChars, left);
     std::size_t end = limit;
@@ -153,7 +171,7 @@ bool read_view(ListingReader& in, LineView& view) {
       const char* text = in.bytes + in.pos;
       view.text = {text, text_length(text, end - in.pos, in.block->has_nul)};
       in.pos = end;
-      notice(in, view);
+      if (in.watching) notice(in, view);
       return true;
     }
   }
