@@ -18,29 +18,37 @@ void fill_block(platform::File file, std::uint64_t offset, std::size_t capacity,
   }
 }
 
+namespace {
+
+// What the row tests ask of the bytes of a step that `bits` selects.
+std::uint8_t kind_of(const ByteClasses& c, std::uint64_t bits) {
+  return static_cast<std::uint8_t>(((c.marker & bits) != 0 ? kMarkerCapital : 0) |
+                                   ((c.exponent & bits) != 0 ? kExponentSign : 0));
+}
+
+}  // namespace
+
 void index_lines(const ByteClasses* classes, std::size_t size, LineIndex& out) {
   std::size_t count = 0;
-  // The kinds seen since the last line feed, in the steps before this one.
-  std::uint8_t open = 0;
-  for (std::size_t w = 0; w < class_steps(size); ++w) {
+  std::uint8_t open = 0;  // the kinds seen since the last line feed, in the steps before this one
+  const std::size_t steps = class_steps(size);
+  for (std::size_t w = 0; w < steps; ++w) {
     const ByteClasses& c = classes[w];
-    const std::size_t left = size - kStepBytes * w;
-    std::uint64_t feeds = left >= 64 ? c.line_feed : c.line_feed & ((std::uint64_t{1} << left) - 1);
+    std::uint64_t feeds = c.line_feed;
+    if (w + 1 == steps && size % kStepBytes != 0) {
+      feeds &= (std::uint64_t{1} << (size % kStepBytes)) - 1;  // the bits past the data are not its
+    }
     std::uint64_t from = ~std::uint64_t{0};  // this step's bits after the last line feed
-    while (feeds != 0) {
-      const int at = std::countr_zero(feeds);
-      const std::uint64_t upto = at == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << at) - 1;
-      const std::uint64_t mine = from & upto;
-      out.end[count] = static_cast<std::uint32_t>(kStepBytes * w + static_cast<std::size_t>(at));
-      out.kind[count] = static_cast<std::uint8_t>(open | ((c.marker & mine) ? kMarkerCapital : 0) |
-                                                  ((c.exponent & mine) ? kExponentSign : 0));
+    for (; feeds != 0; feeds &= feeds - 1) {
+      const std::uint64_t upto = feeds ^ (feeds - 1);  // up to and with the next line feed
+      out.end[count] = static_cast<std::uint32_t>(kStepBytes * w) +
+                       static_cast<std::uint32_t>(std::countr_zero(feeds));
+      out.kind[count] = static_cast<std::uint8_t>(open | kind_of(c, from & upto));
       ++count;
       open = 0;
       from = ~upto;
-      feeds &= feeds - 1;
     }
-    open |= static_cast<std::uint8_t>(((c.marker & from) ? kMarkerCapital : 0) |
-                                      ((c.exponent & from) ? kExponentSign : 0));
+    open |= kind_of(c, from);
   }
   out.count = count;
 }
