@@ -14,25 +14,35 @@ struct Avx2 {
   struct Bytes {
     __m256i part[2];
   };
+  using Mask = Bytes;  // 0xFF for a byte that passes, 0 for one that fails
   CORVEL_TARGET("avx2") static Bytes load(const char* p) {
     return {{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))}};
   }
-  CORVEL_TARGET("avx2") static std::uint64_t mask(__m256i m0, __m256i m1) {
-    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m0))} |
-           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m1))} << 32;
-  }
-  CORVEL_TARGET("avx2") static std::uint64_t equal(const Bytes& v, char c) {
+  CORVEL_TARGET("avx2") static Mask equal(const Bytes& v, char c) {
     const __m256i b = _mm256_set1_epi8(c);
-    return mask(_mm256_cmpeq_epi8(v.part[0], b), _mm256_cmpeq_epi8(v.part[1], b));
+    return {{_mm256_cmpeq_epi8(v.part[0], b), _mm256_cmpeq_epi8(v.part[1], b)}};
   }
   // Bytes from 0x80 up compare as negative, so never as within lo to hi.
-  CORVEL_TARGET("avx2") static std::uint64_t in_range(const Bytes& v, char lo, char hi) {
+  CORVEL_TARGET("avx2") static Mask in_range(const Bytes& v, char lo, char hi) {
     const __m256i below = _mm256_set1_epi8(static_cast<char>(lo - 1));
     const __m256i above = _mm256_set1_epi8(static_cast<char>(hi + 1));
-    return mask(
-        _mm256_and_si256(_mm256_cmpgt_epi8(v.part[0], below), _mm256_cmpgt_epi8(above, v.part[0])),
-        _mm256_and_si256(_mm256_cmpgt_epi8(v.part[1], below), _mm256_cmpgt_epi8(above, v.part[1])));
+    Mask m;
+    for (int i = 0; i < 2; ++i) {
+      m.part[i] = _mm256_and_si256(_mm256_cmpgt_epi8(v.part[i], below),
+                                   _mm256_cmpgt_epi8(above, v.part[i]));
+    }
+    return m;
+  }
+  CORVEL_TARGET("avx2") static Mask either(const Mask& a, const Mask& b) {
+    return {{_mm256_or_si256(a.part[0], b.part[0]), _mm256_or_si256(a.part[1], b.part[1])}};
+  }
+  CORVEL_TARGET("avx2") static Mask both(const Mask& a, const Mask& b) {
+    return {{_mm256_and_si256(a.part[0], b.part[0]), _mm256_and_si256(a.part[1], b.part[1])}};
+  }
+  CORVEL_TARGET("avx2") static std::uint64_t bits(const Mask& m) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m.part[0]))} |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m.part[1]))} << 32;
   }
 };
 

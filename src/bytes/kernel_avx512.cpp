@@ -14,15 +14,19 @@ struct Avx512 {
   struct Bytes {
     __m512i all;
   };
+  using Mask = std::uint64_t;
   CORVEL_TARGET("avx512bw") static Bytes load(const char* p) { return {_mm512_loadu_si512(p)}; }
-  CORVEL_TARGET("avx512bw") static std::uint64_t equal(const Bytes& v, char c) {
+  CORVEL_TARGET("avx512bw") static Mask equal(const Bytes& v, char c) {
     return _mm512_cmpeq_epi8_mask(v.all, _mm512_set1_epi8(c));
   }
   // lo to hi are the bytes whose distance above lo is at most hi - lo.
-  CORVEL_TARGET("avx512bw") static std::uint64_t in_range(const Bytes& v, char lo, char hi) {
+  CORVEL_TARGET("avx512bw") static Mask in_range(const Bytes& v, char lo, char hi) {
     return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v.all, _mm512_set1_epi8(lo)),
                                   _mm512_set1_epi8(static_cast<char>(hi - lo)));
   }
+  static Mask either(Mask a, Mask b) { return a | b; }
+  static Mask both(Mask a, Mask b) { return a & b; }
+  static std::uint64_t bits(Mask m) { return m; }
 };
 
 }  // namespace

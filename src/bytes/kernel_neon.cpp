@@ -14,31 +14,45 @@ struct Neon {
   struct Bytes {
     uint8x16_t part[4];
   };
+  using Mask = Bytes;  // 0xFF for a byte that passes, 0 for one that fails
   static Bytes load(const char* p) {
     const auto* b = reinterpret_cast<const std::uint8_t*>(p);
     return {{vld1q_u8(b), vld1q_u8(b + 16), vld1q_u8(b + 32), vld1q_u8(b + 48)}};
   }
-  // One bit per byte of four compare results (0xFF or 0): each byte keeps
-  // the bit of its place in its group of eight, and pairwise adds gather
-  // the groups into 64 bits.
-  static std::uint64_t mask(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8x16_t m3) {
-    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    const uint8x16_t s01 = vpaddq_u8(vandq_u8(m0, weights), vandq_u8(m1, weights));
-    const uint8x16_t s23 = vpaddq_u8(vandq_u8(m2, weights), vandq_u8(m3, weights));
-    const uint8x16_t sum = vpaddq_u8(vpaddq_u8(s01, s23), vpaddq_u8(s01, s23));
-    return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
-  }
-  static std::uint64_t equal(const Bytes& v, char c) {
+  static Mask equal(const Bytes& v, char c) {
     const uint8x16_t b = vdupq_n_u8(static_cast<std::uint8_t>(c));
-    return mask(vceqq_u8(v.part[0], b), vceqq_u8(v.part[1], b), vceqq_u8(v.part[2], b),
-                vceqq_u8(v.part[3], b));
+    return {{vceqq_u8(v.part[0], b), vceqq_u8(v.part[1], b), vceqq_u8(v.part[2], b),
+             vceqq_u8(v.part[3], b)}};
   }
   // lo to hi are the bytes whose distance above lo is at most hi - lo.
-  static std::uint64_t in_range(const Bytes& v, char lo, char hi) {
+  static Mask in_range(const Bytes& v, char lo, char hi) {
     const uint8x16_t from = vdupq_n_u8(static_cast<std::uint8_t>(lo));
     const uint8x16_t width = vdupq_n_u8(static_cast<std::uint8_t>(hi - lo));
-    const auto within = [&](uint8x16_t x) { return vcleq_u8(vsubq_u8(x, from), width); };
-    return mask(within(v.part[0]), within(v.part[1]), within(v.part[2]), within(v.part[3]));
+    Mask m;
+    for (int i = 0; i < 4; ++i)
+      m.part[i] = vcleq_u8(vsubq_u8(v.part[i], from), width);
+    return m;
+  }
+  static Mask either(const Mask& a, const Mask& b) {
+    Mask m;
+    for (int i = 0; i < 4; ++i)
+      m.part[i] = vorrq_u8(a.part[i], b.part[i]);
+    return m;
+  }
+  static Mask both(const Mask& a, const Mask& b) {
+    Mask m;
+    for (int i = 0; i < 4; ++i)
+      m.part[i] = vandq_u8(a.part[i], b.part[i]);
+    return m;
+  }
+  // Each byte keeps the bit of its place in its group of eight, and
+  // pairwise adds gather the groups into 64 bits.
+  static std::uint64_t bits(const Mask& m) {
+    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t s01 = vpaddq_u8(vandq_u8(m.part[0], weights), vandq_u8(m.part[1], weights));
+    const uint8x16_t s23 = vpaddq_u8(vandq_u8(m.part[2], weights), vandq_u8(m.part[3], weights));
+    const uint8x16_t sum = vpaddq_u8(vpaddq_u8(s01, s23), vpaddq_u8(s01, s23));
+    return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
   }
 };
 

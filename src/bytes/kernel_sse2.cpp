@@ -14,30 +14,45 @@ struct Sse2 {
   struct Bytes {
     __m128i part[4];
   };
+  using Mask = Bytes;  // 0xFF for a byte that passes, 0 for one that fails
   static Bytes load(const char* p) {
     Bytes v;
     for (int i = 0; i < 4; ++i)
       v.part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     return v;
   }
-  static std::uint64_t mask(__m128i m, int i) {
-    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))} << (16 * i);
-  }
-  static std::uint64_t equal(const Bytes& v, char c) {
-    std::uint64_t bits = 0;
+  static Mask equal(const Bytes& v, char c) {
+    Mask m;
     for (int i = 0; i < 4; ++i)
-      bits |= mask(_mm_cmpeq_epi8(v.part[i], _mm_set1_epi8(c)), i);
-    return bits;
+      m.part[i] = _mm_cmpeq_epi8(v.part[i], _mm_set1_epi8(c));
+    return m;
   }
   // Bytes from 0x80 up compare as negative, so never as within lo to hi.
-  static std::uint64_t in_range(const Bytes& v, char lo, char hi) {
-    std::uint64_t bits = 0;
+  static Mask in_range(const Bytes& v, char lo, char hi) {
+    Mask m;
     for (int i = 0; i < 4; ++i) {
-      bits |=
-          mask(_mm_and_si128(_mm_cmpgt_epi8(v.part[i], _mm_set1_epi8(static_cast<char>(lo - 1))),
-                             _mm_cmplt_epi8(v.part[i], _mm_set1_epi8(static_cast<char>(hi + 1)))),
-               i);
+      m.part[i] =
+          _mm_and_si128(_mm_cmpgt_epi8(v.part[i], _mm_set1_epi8(static_cast<char>(lo - 1))),
+                        _mm_cmplt_epi8(v.part[i], _mm_set1_epi8(static_cast<char>(hi + 1))));
     }
+    return m;
+  }
+  static Mask either(const Mask& a, const Mask& b) {
+    Mask m;
+    for (int i = 0; i < 4; ++i)
+      m.part[i] = _mm_or_si128(a.part[i], b.part[i]);
+    return m;
+  }
+  static Mask both(const Mask& a, const Mask& b) {
+    Mask m;
+    for (int i = 0; i < 4; ++i)
+      m.part[i] = _mm_and_si128(a.part[i], b.part[i]);
+    return m;
+  }
+  static std::uint64_t bits(const Mask& m) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+      bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m.part[i]))} << (16 * i);
     return bits;
   }
 };

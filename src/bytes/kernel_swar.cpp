@@ -35,34 +35,53 @@ struct Swar {
     }
     return v;
   }
-  // The eight high bits of a word as bits 0 to 7: each lands in the top
-  // byte of the product without a carry (2^7 apart in the multiplier, 2^8
-  // in the word).
-  static std::uint64_t gather(std::uint64_t high) { return (high * 0x0002040810204081ULL) >> 56; }
+  // The high bit of each byte that passes, word by word.
+  using Mask = Bytes;
   template <typename Test>
-  static std::uint64_t bits(const Bytes& v, Test high_bits) {
-    std::uint64_t bits = 0;
+  static Mask each_word(const Bytes& v, Test high_bits) {
+    Mask m;
     for (int i = 0; i < 8; ++i)
-      bits |= gather(high_bits(v.word[i])) << (8 * i);
-    return bits;
+      m.word[i] = high_bits(v.word[i]);
+    return m;
   }
   // Exact: the low seven bits are added without a carry between bytes.
-  static std::uint64_t equal(const Bytes& v, char c) {
-    return bits(v, [c](std::uint64_t w) {
+  static Mask equal(const Bytes& v, char c) {
+    return each_word(v, [c](std::uint64_t w) {
       const std::uint64_t x = w ^ (kEachByte * static_cast<unsigned char>(c));
       return ~(((x & kLowBits) + kLowBits) | x) & kHighBits;
     });
   }
   // Bytes below 0x80 that reach lo when lo is added up to 0x80, and stay
   // below 0x80 when hi + 1 is.
-  static std::uint64_t in_range(const Bytes& v, char lo, char hi) {
-    return bits(v, [lo, hi](std::uint64_t w) {
+  static Mask in_range(const Bytes& v, char lo, char hi) {
+    return each_word(v, [lo, hi](std::uint64_t w) {
       const std::uint64_t low = w & kLowBits;
       const std::uint64_t at_least_lo = low + kEachByte * static_cast<std::uint64_t>(0x80 - lo);
       const std::uint64_t at_most_hi =
           ~(low + kEachByte * static_cast<std::uint64_t>(0x80 - hi - 1));
       return at_least_lo & at_most_hi & ~w & kHighBits;
     });
+  }
+  static Mask either(const Mask& a, const Mask& b) {
+    Mask m;
+    for (int i = 0; i < 8; ++i)
+      m.word[i] = a.word[i] | b.word[i];
+    return m;
+  }
+  static Mask both(const Mask& a, const Mask& b) {
+    Mask m;
+    for (int i = 0; i < 8; ++i)
+      m.word[i] = a.word[i] & b.word[i];
+    return m;
+  }
+  // The eight high bits of each word as bits 0 to 7: each lands in the top
+  // byte of the product without a carry (2^7 apart in the multiplier, 2^8
+  // in the word).
+  static std::uint64_t bits(const Mask& m) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+      bits |= ((m.word[i] * 0x0002040810204081ULL) >> 56) << (8 * i);
+    return bits;
   }
 };
 

@@ -2,12 +2,15 @@
 // The byte classes written once over an instruction set's primitives, and
 // the entry points each kernel compiles from them (dispatch.cpp calls
 // them). An instruction set supplies only these, each over one 64-byte
-// step:
-//   Bytes load(const char* p)                     the 64 bytes from p;
-//   uint64 equal(const Bytes&, char c)            bit i: byte i is c;
-//   uint64 in_range(const Bytes&, char lo, char hi)
-//                                                 bit i: lo <= byte i <= hi,
-//                                                 for lo and hi below 0x80.
+// step: loads, compares (and the two ways to join their results), and the
+// extraction of a mask:
+//   Bytes load(const char* p)                    the 64 bytes from p;
+//   Mask equal(const Bytes&, char c)             byte i is c;
+//   Mask in_range(const Bytes&, char lo, char hi)
+//                                                lo <= byte i <= hi, for lo
+//                                                and hi below 0x80;
+//   Mask either(Mask, Mask), both(Mask, Mask)    or, and;
+//   uint64 bits(Mask)                            bit i for byte i.
 // The loops are inlined into each kernel's entry points, so that they are
 // compiled for that kernel's instruction set.
 
@@ -21,26 +24,28 @@
 namespace corvel::kernels {
 
 template <typename Isa, std::size_t n>
-CORVEL_ALWAYS_INLINE std::uint64_t any_of(const typename Isa::Bytes& v,
-                                          const std::array<char, n>& set) {
-  std::uint64_t bits = 0;
-  for (char c : set)
-    bits |= Isa::equal(v, c);
-  return bits;
+CORVEL_ALWAYS_INLINE typename Isa::Mask any_of(const typename Isa::Bytes& v,
+                                               const std::array<char, n>& set) {
+  typename Isa::Mask m = Isa::equal(v, set[0]);
+  for (std::size_t i = 1; i < n; ++i)
+    m = Isa::either(m, Isa::equal(v, set[i]));
+  return m;
 }
 
 template <typename Isa>
 CORVEL_ALWAYS_INLINE ByteClasses classes_of_step(const char* p) {
   const typename Isa::Bytes v = Isa::load(p);
   const typename Isa::Bytes next = Isa::load(p + 1);
-  return {Isa::equal(v, kLineFeed), Isa::equal(v, kNul), any_of<Isa>(v, kMarkerCapitals),
-          Isa::equal(v, kExponentLetter) & any_of<Isa>(next, kExponentSigns)};
+  return {Isa::bits(Isa::equal(v, kLineFeed)), Isa::bits(Isa::equal(v, kNul)),
+          Isa::bits(any_of<Isa>(v, kMarkerCapitals)),
+          Isa::bits(Isa::both(Isa::equal(v, kExponentLetter), any_of<Isa>(next, kExponentSigns)))};
 }
 
 template <typename Isa>
 CORVEL_ALWAYS_INLINE std::uint64_t blanks_of_step(const char* p) {
   const typename Isa::Bytes v = Isa::load(p);
-  return Isa::equal(v, kSpace) | Isa::in_range(v, kFirstControlBlank, kLastControlBlank);
+  return Isa::bits(
+      Isa::either(Isa::equal(v, kSpace), Isa::in_range(v, kFirstControlBlank, kLastControlBlank)));
 }
 
 // Classes of the n bytes from p into class_steps(n) entries of out; true
