@@ -50,11 +50,14 @@ ConsoleInput::ConsoleInput(std::FILE* in) : in_(in), window_(platform::is_consol
 
 bool ConsoleInput::fill(std::size_t k) {
   while (end_ - at_ <= k) {
-    if (end_ == kBufferBytes) {
+    // A window's read wants room for a piece of text, a byte read one byte.
+    const std::size_t room = window_ ? kWindowPiece : 1;
+    if (kBufferBytes - end_ < room) {
       if (at_ == 0) return false;  // looked that far ahead already
       std::memmove(buffer_, buffer_ + at_, end_ - at_);
       end_ -= at_;
       at_ = 0;
+      if (kBufferBytes - end_ < room) return false;
     }
     if (window_) {
       // A console window hands over what was typed, as UTF-8.

@@ -31,13 +31,14 @@ class ConsoleInput {
 
   int peek() { return at_ < end_ ? static_cast<unsigned char>(buffer_[at_]) : peek_at(0); }
   // The byte k places ahead, or -1 at the end of input or past the
-  // look-ahead (8191 bytes, twice the longest name).
+  // look-ahead (over 6000 bytes, more than the longest name).
   int peek_at(std::size_t k);
   void take();
 
  private:
   static constexpr std::size_t kBufferBytes = 8192;
-  bool fill(std::size_t k);  // true when the byte k places ahead is here
+  static constexpr std::size_t kWindowPiece = 1536;  // what one read of a window may bring
+  bool fill(std::size_t k);                          // true when the byte k places ahead is here
 
   std::FILE* in_;
   bool window_;
