@@ -38,15 +38,6 @@
 
 namespace corvel {
 
-// A hint inside a spin-wait loop that the other processor is awaited.
-inline void cpu_relax() {
-#if CORVEL_X86_64
-  __builtin_ia32_pause();
-#elif CORVEL_ARM64_NEON
-  __asm__ __volatile__("yield");
-#endif
-}
-
 inline bool cpu_has_avx2() {
 #if CORVEL_X86_64
   return __builtin_cpu_supports("avx2");
