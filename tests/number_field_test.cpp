@@ -92,6 +92,20 @@ TEST(NumberField, IntegerPathAgreesWithToChars) {
     ASSERT_EQ(by_integers, shown_by_to_chars(value)) << std::hexfloat << value;
   }
   EXPECT_GT(fast, 100000);  // the fast path is really exercised
+  // Around each power of ten the path reaches, where its guess of the
+  // decimal exponent and the double nearest the power disagree first.
+  for (int n = -25; n <= 20; ++n) {
+    double value = std::pow(10.0, n);
+    for (int step = 0; step < 4; ++step)
+      value = std::nextafter(value, 0.0);
+    for (int step = 0; step < 9; ++step, value = std::nextafter(value, 1e300)) {
+      for (const double v : {value, static_cast<double>(static_cast<float>(value))}) {
+        Shown by_integers{};
+        if (!shown_by_integers(v, by_integers)) continue;
+        ASSERT_EQ(by_integers, shown_by_to_chars(v)) << std::hexfloat << v;
+      }
+    }
+  }
 }
 
 }  // namespace
