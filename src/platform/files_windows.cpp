@@ -124,12 +124,17 @@ void close_directory(Directory& dir) {
 // answers saved by a current editor), and in the console's input code page
 // (the OEM code page when standard input is no console window), in which a
 // console window hands over what is typed.
+// A file of answers saved as UTF-8 by an older Notepad begins with a byte
+// order mark, which the UTF-8 reading passes over.
 bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t& size) {
   const UINT readings[] = {CP_ACP, CP_UTF8,
                            is_console_window(stdin) ? ::GetConsoleCP() : ::GetOEMCP()};
+  constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
   WidePath wide;
   for (const UINT code_page : readings) {
-    if (widen(name, code_page, wide) && open_wide_listing(dir, wide, out, size)) return true;
+    const char* text = name;
+    if (code_page == CP_UTF8 && std::strncmp(text, kByteOrderMark, 3) == 0) text += 3;
+    if (widen(text, code_page, wide) && open_wide_listing(dir, wide, out, size)) return true;
   }
   return false;
 }
