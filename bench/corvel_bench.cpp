@@ -150,7 +150,8 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
   std::printf("  per file line   %10.1f ns\n", wall * 1e9 / static_cast<double>(lines));
   std::printf("  peak RSS        %10.1f MB (target <= 16)\n", static_cast<double>(peak) / 1024.0);
   std::printf("  grep -c -F      %10.3f s (median)\n", median(grep_s));
-  std::printf("  ratio to grep   %10.2f (median of per-run ratios; target <= 2.5)\n", median(ratio));
+  std::printf("  ratio to grep   %10.2f (median of per-run ratios; target <= 2.5)\n",
+              median(ratio));
   std::printf("  portable build  %10.3f s (median), peak RSS %.1f MB\n", median(portable_s),
               static_cast<double>(portable_peak) / 1024.0);
   std::printf(
