@@ -49,7 +49,7 @@ void serve(ReadAhead& a) {
     if (a.stopping) return;
     const std::uint64_t block = a.next_claim++;
     const unsigned generation = a.generation;
-    a.slots[slot] = {block, SlotState::kFilling};
+    a.slots[slot] = {block, generation, SlotState::kFilling};
     lock.unlock();
     const bool last = a.fill(a.context, slot, block);
     lock.lock();
@@ -64,10 +64,13 @@ void serve(ReadAhead& a) {
   }
 }
 
-// The helper is filling `block` now, and the run has not read past it.
+// The helper is filling `block` now, since the run last went back to the
+// start.
 bool filling(const ReadAhead& a, std::uint64_t block) {
   for (const ReadAhead::Slot& s : a.slots) {
-    if (s.state == SlotState::kFilling && s.block == block) return true;
+    if (s.state == SlotState::kFilling && s.block == block && s.generation == a.generation) {
+      return true;
+    }
   }
   return false;
 }

@@ -42,6 +42,7 @@ struct ReadAhead {
   enum class SlotState : std::uint8_t { kFree, kFilling, kReady };
   struct Slot {
     std::uint64_t block = 0;
+    unsigned generation = 0;  // of the fill that has or holds the slot
     SlotState state = SlotState::kFree;
   };
   Slot slots[kRingSlots];
