@@ -59,7 +59,6 @@ inline constexpr const char* kListingName = "listing.lis";
 // How the run reads the listing; every way must give the same run.
 struct ReadWays {
   bool share_reads = true;
-  bool read_ahead = true;
   std::size_t block_size = 0;  // 0: the usual size
 };
 

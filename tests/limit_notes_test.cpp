@@ -51,7 +51,7 @@ long lines_of(const std::string& listing) {
 // files and status. Returns the shared run.
 RunResult run_both_ways(const std::string& listing, const std::string& what) {
   const RunResult shared = run_listing(listing);
-  const RunResult apart = run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{false, true, 0});
+  const RunResult apart = run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{false, 0});
   EXPECT_EQ(shared.console, apart.console) << what;
   EXPECT_EQ(shared.files, apart.files) << what;
   EXPECT_EQ(shared.status, apart.status) << what;

@@ -309,19 +309,16 @@ TEST(RowPairs, TheFirstLineSurvivesTheSecondReadAtEveryEndOfItsBlock) {
             std::string(static_cast<std::size_t>(second_size) - 5, '7') + "E+00\n";
         const std::string listing =
             filler(block - left - first.size()) + first + second + filler(6 * block);
-        for (const bool ahead : {false, true}) {
-          SCOPED_TRACE("blocks of " + std::to_string(block) + ", " + std::to_string(left) +
-                       " bytes left, second line of " + std::to_string(second_size) +
-                       (ahead ? ", read ahead" : ""));
-          ListingReader& in = open_fixture(listing, ReadOptions{ahead, block});
-          LineView view, next;
-          while (read_view(in, view) && view.text != first) {
-          }
-          ASSERT_EQ(view.text, first);
-          ASSERT_TRUE(read_second_line(in, view, next));
-          ASSERT_EQ(view.text, first);
-          ASSERT_EQ(next.text, second.substr(0, kLineChars));
+        SCOPED_TRACE("blocks of " + std::to_string(block) + ", " + std::to_string(left) +
+                     " bytes left, second line of " + std::to_string(second_size));
+        ListingReader& in = open_fixture(listing, ReadOptions{block});
+        LineView view, next;
+        while (read_view(in, view) && view.text != first) {
         }
+        ASSERT_EQ(view.text, first);
+        ASSERT_TRUE(read_second_line(in, view, next));
+        ASSERT_EQ(view.text, first);
+        ASSERT_EQ(next.text, second.substr(0, kLineChars));
       }
     }
   }
@@ -338,11 +335,8 @@ TEST(ReadingWays, EveryReadIsThePlainReadersRead) {
     if (!kernel_available(id)) continue;
     use_kernel(id);
     for (std::size_t size : block_sizes()) {
-      for (bool ahead : {false, true}) {
-        const std::string how = std::string(kernel(id).name) + ", blocks of " +
-                                std::to_string(size) + (ahead ? ", read ahead" : "");
-        compare_every_read(lines, ReadOptions{ahead, size}, how, static_cast<unsigned>(size));
-      }
+      const std::string how = std::string(kernel(id).name) + ", blocks of " + std::to_string(size);
+      compare_every_read(lines, ReadOptions{size}, how, static_cast<unsigned>(size));
     }
   }
   use_best_kernel();
@@ -350,14 +344,13 @@ TEST(ReadingWays, EveryReadIsThePlainReadersRead) {
 
 TEST(ReadingWays, ListingsOfFullBlocks) {
   // Lines of 97 bytes never align with the usual block, so many straddle
-  // one, and three blocks engage the helper thread.
+  // one.
   test::RandomListing random(4);
   const std::string listing = random.any_lines(5 * (std::size_t{1} << 17));
   for (KernelId id : kAllKernels) {
     if (!kernel_available(id)) continue;
     use_kernel(id);
-    for (bool ahead : {false, true})
-      compare_every_read(listing, ReadOptions{ahead, 0}, kernel(id).name, 9);
+    compare_every_read(listing, ReadOptions{0}, kernel(id).name, 9);
   }
   use_best_kernel();
 }

@@ -1,6 +1,6 @@
 // Whole runs read every way the product can read (each kernel, block sizes
-// that put block ends everywhere, one shared read or two, with and without
-// the helper thread) against the plain model of the run: the same console,
+// that put block ends everywhere, one shared read or two) against the plain
+// model of the run: the same console,
 // time table, element list, stress table and token slots.
 
 #include <gtest/gtest.h>
@@ -59,17 +59,13 @@ void run_every_way(const std::string& listing, const std::vector<std::size_t>& b
     use_kernel(id);
     for (std::size_t size : block_sizes) {
       for (const bool share : {true, false}) {
-        for (const bool ahead : {true, false}) {
-          const std::string how = name + ", " + kernel(id).name + ", blocks of " +
-                                  std::to_string(size) + (share ? ", one read" : ", two reads") +
-                                  (ahead ? ", read ahead" : "");
-          const RunResult r =
-              run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{share, ahead, size});
-          expect_as_modelled(listing, model, r, how);
-          if (::testing::Test::HasFatalFailure()) {
-            use_best_kernel();
-            return;
-          }
+        const std::string how = name + ", " + kernel(id).name + ", blocks of " +
+                                std::to_string(size) + (share ? ", one read" : ", two reads");
+        const RunResult r = run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{share, size});
+        expect_as_modelled(listing, model, r, how);
+        if (::testing::Test::HasFatalFailure()) {
+          use_best_kernel();
+          return;
         }
       }
     }

@@ -1,6 +1,5 @@
 // Every way of reading the listing must give exactly the same run: the time
-// step pass riding on the sample pass's reads or reading on its own, and the
-// next block read ahead by a helper thread or read in turn.
+// step pass riding on the sample pass's reads or reading on its own.
 
 #include <gtest/gtest.h>
 
@@ -25,11 +24,9 @@ Outcome run_with(const std::string& listing, ReadWays ways) {
 
 void expect_same_every_way(const std::string& name, const std::string& listing) {
   const Outcome usual = run_with(listing, {});
-  for (const ReadWays ways :
-       {ReadWays{false, true, 0}, ReadWays{true, false, 0}, ReadWays{false, false, 0}}) {
+  for (const ReadWays ways : {ReadWays{false, 0}, ReadWays{false, 777}}) {
     const Outcome other = run_with(listing, ways);
-    const std::string how =
-        name + (ways.share_reads ? "" : ", two reads") + (ways.read_ahead ? "" : ", no read-ahead");
+    const std::string how = name + ", two reads" + (ways.block_size != 0 ? ", blocks of 777" : "");
     EXPECT_EQ(usual.run.console, other.run.console) << how;
     EXPECT_EQ(usual.run.files, other.run.files) << how;
     EXPECT_EQ(usual.run.status, other.run.status) << how;

@@ -47,8 +47,8 @@ bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t
 // Reads the `capacity` bytes from byte `offset` of the file into `into`,
 // or as many as there are before its end. Returns the bytes read: fewer
 // than `capacity` at the end of the file or on a read error, which a reader
-// treats alike. Reads at other offsets may run at the same time (the
-// read-ahead helper's and the run's). An interrupted read is retried.
+// treats alike. The file's own position is neither used nor moved, so that
+// going back to the start costs no call. An interrupted read is retried.
 std::size_t read_at(File f, std::uint64_t offset, char* into, std::size_t capacity);
 
 // Creates `name` in `dir` for writing, replacing any file of that name.
@@ -62,15 +62,6 @@ bool write_all(File f, const char* bytes, std::size_t n);
 // Closes the file (no-op when none is open); false when the close reports
 // an error, which for an output file means it may not be whole.
 bool close_file(File& f);
-
-// The processors this process may run on, at least 1.
-unsigned processors_available();
-
-// The calling thread runs only on a processor that nothing else wants: a
-// helper that does work the run would otherwise do itself then never takes
-// a processor from a working thread. Where the system has no such class of
-// thread, nothing changes.
-void run_when_idle();
 
 // --- The console. A redirected stream is bytes on every system, and so is
 // a terminal on POSIX. A console window on Windows is Unicode: answers typed

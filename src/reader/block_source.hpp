@@ -1,12 +1,11 @@
 #pragma once
-// The listing as a sequence of blocks: the file, the block the run reads
-// itself, and, where it pays, the helper that reads ahead into a ring.
+// The listing as a sequence of blocks: the file and the one block the run
+// reads into, each read at its own offset so that a rewind is only a number.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "reader/block.hpp"
-#include "reader/read_ahead.hpp"
 
 namespace corvel {
 
@@ -15,29 +14,22 @@ struct BlockSource {
   std::uint64_t file_size = 0;  // as it was when opened
   std::size_t block_size = kBlockSize;
   const Kernel* kernel = nullptr;
-  bool reading_ahead = false;  // a helper reads ahead for the listing now open
-  std::uint64_t next = 0;      // the number of the block the run takes next
-  bool ended = false;          // the block taken last was the file's last
-  Block own;                   // a block the run read itself
-  BlockClasses own_classes;
-  Block ring[kRingSlots];  // the helper's
-  BlockClasses ring_classes;
-  ReadAhead ahead;
+  std::uint64_t next = 0;  // the number of the block read next
+  bool ended = false;      // the block read last was the file's last
+  Block block;
+  BlockClasses classes;
 };
 
 // Opens a regular file in `dir` (platform::open_listing_file) to be read in
 // blocks of `block_size` bytes (kBlockSize when 0 or more), indexed with
-// `kernel`. With `read_ahead`, a helper thread reads the next blocks
-// meanwhile, where the machine has a processor for it and the listing is
-// long enough to pay.
+// `kernel`.
 bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
-                 std::size_t block_size, const Kernel& kernel, bool read_ahead);
-// Stops the helper, if any, and closes the file.
+                 std::size_t block_size, const Kernel& kernel);
 void close_blocks(BlockSource& source);
 
 // The next block of the file. Its size is below the block size only for
-// the file's last block, and 0 after it. The block returned before is no
-// longer the run's once this is called.
+// the file's last block, and 0 after it. The block returned before is gone
+// once this is called.
 const Block& next_block(BlockSource& source);
 
 // The next block is the file's first again.

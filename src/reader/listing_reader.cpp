@@ -19,7 +19,7 @@ ReaderHandle make_listing_reader() {
 bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
                   const ReadOptions& options) {
   close_listing(in);
-  if (!open_blocks(in.source, dir, name, options.block_size, active_kernel(), options.read_ahead)) {
+  if (!open_blocks(in.source, dir, name, options.block_size, active_kernel())) {
     return false;
   }
   in.at_start = true;

@@ -1,8 +1,8 @@
 #pragma once
 // The listing reader: the one input stream of a run and the common rules by
 // which every scan and pass reads it. A scan or pass sees lines, views of
-// lines, tokens and fields; the reader's blocks, line index and threads stay
-// behind this interface (reader_record.hpp).
+// lines, tokens and fields; the reader's blocks and line index stay behind
+// this interface (reader_record.hpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +17,8 @@ namespace corvel {
 
 struct ListingReader;
 
-// A reader, owned by whoever runs it: its blocks are reserved once, when it
-// is made, and its helper thread, if any, is joined when the listing is
-// closed or the reader destroyed.
+// A reader, owned by whoever runs it: its block is reserved once, when it
+// is made, and its listing closed when the reader is destroyed.
 struct ReaderDeleter {
   void operator()(ListingReader* reader) const;
 };
@@ -28,7 +27,6 @@ ReaderHandle make_listing_reader();
 
 // How the reader reads; every way gives the same lines. Tests vary them.
 struct ReadOptions {
-  bool read_ahead = true;      // a helper thread reads the next block meanwhile
   std::size_t block_size = 0;  // bytes per read of the file; 0 (or more) for the usual 128 KiB
 };
 

@@ -50,7 +50,6 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
   state.console_in = io.console_in;
   state.console_out = io.console_out;
   state.directory = io.directory;
-  // The run owns its reader, and with it the reader's helper thread.
   const ReaderHandle reader = make_listing_reader();
   state.input_stream = reader.get();
   state.time_table[0] = kTimeFloor;
