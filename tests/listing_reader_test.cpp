@@ -126,6 +126,53 @@ TEST(SplitRow, SlotsKeepOlderTokensAndLongTokensAreCut) {
   EXPECT_EQ(texts(slots)[3], "next");
 }
 
+// The split finds token edges 64 bytes at a time: tokens that start, end or
+// run across a step's last byte, and texts that end there, split as the
+// plain loop over bytes does, with every kernel. Slots past the tokens keep
+// a marker, so that a count or a slot too many shows.
+TEST(SplitRow, TokensAcrossEveryStepEdgeAsThePlainSplit) {
+  std::vector<std::string> texts_to_split;
+  for (const std::size_t edge : {std::size_t{64}, std::size_t{128}, std::size_t{192}}) {
+    for (std::size_t at = edge - 3; at <= edge + 2 && at < kLineChars; ++at) {
+      for (const std::size_t length :
+           {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{25}}) {
+        std::string text(at, ' ');
+        for (std::size_t k = 3; k + 4 < at; k += 9)
+          text.replace(k, 3, "1.5");  // tokens before, so that slots run out
+        text += std::string(length, 'x');
+        texts_to_split.push_back(text.substr(0, kLineChars));
+        texts_to_split.push_back((text + "\t y\n").substr(0, kLineChars));
+      }
+    }
+  }
+  for (KernelId id : kAllKernels) {
+    if (!kernel_available(id)) continue;
+    use_kernel(id);
+    for (const std::string& text : texts_to_split) {
+      for (const int count : {kHeadingSplit, kRowSplit}) {
+        TokenSlots slots{};
+        for (Token& t : slots.slot) {
+          t.text[0] = '#';
+          t.text[1] = '\0';
+          t.size = 1;
+        }
+        const Line l = make_line(text);
+        const int got = split_row(slots, text_of(l), count);
+        const std::vector<std::string> want =
+            test::plain_tokens(text, static_cast<std::size_t>(count));
+        ASSERT_EQ(got, static_cast<int>(want.size())) << kernel(id).name << " [" << text << "]";
+        for (int n = 1; n <= kTokenSlots; ++n) {
+          const std::string expected =
+              n <= got ? want[static_cast<std::size_t>(n - 1)] : std::string("#");
+          ASSERT_EQ(text_of(slots.slot[n]), expected)
+              << kernel(id).name << " [" << text << "] slot " << n;
+        }
+      }
+    }
+  }
+  use_best_kernel();
+}
+
 TEST(IsNumericRow, ExponentMarkersOnly) {
   EXPECT_TRUE(is_numeric_row("   11  1.0E+00\n"));
   EXPECT_TRUE(is_numeric_row("x-2.5E-03"));
