@@ -174,7 +174,8 @@ TEST(QuickRealReading, GivesTheGeneralValueOnEveryShapeItTakes) {
   const char* const signs[] = {"", "+", "-"};
   const char* const integers[] = {
       "", "0", "7", "12", "000123", "999999999999999", "1234567890123456", "00000000000000000001"};
-  const char* const fractions[] = {"", ".", ".5", ".25", ".0001", ".1234567890", ".99999999999999"};
+  const char* const fractions[] = {
+      "", ".", ".5", ".25", ".123", ".0001", ".12345", ".1234567890", ".99999999999999"};
   const char* const letters[] = {"", "E", "e", "D", "d"};
   const char* const exponents[] = {"",    "0",   "3",     "-3",   "+03",   "22", "-22", "23",
                                    "-23", "308", "-0400", "9999", "99999", "+",  "-"};
@@ -195,6 +196,25 @@ TEST(QuickRealReading, GivesTheGeneralValueOnEveryShapeItTakes) {
               ASSERT_EQ(bits_of(quick), bits_of(to_real_general(token))) << token;
             }
   EXPECT_GT(taken, 10000);  // the quick reading is tried, not declined throughout
+}
+
+// The printed shape "d.dddd" and a letter is tested a byte at a time
+// without branches: a byte just outside a class in each of its places.
+TEST(QuickRealReading, ThePrintedShapeWithAStrayByteInEachPlace) {
+  const std::string shape = "5.0246E+03";
+  for (std::size_t at = 0; at < 7; ++at) {
+    for (const char stray :
+         {'/', ':', '.', ',', 'E', 'e', 'D', 'd', 'C', 'F', 'c', 'f', ' ', '\0'}) {
+      for (const char* sign : {"", "-"}) {
+        std::string token = sign + shape;
+        token[std::char_traits<char>::length(sign) + at] = stray;
+        double quick = 0.0;
+        if (to_real_quick(token, quick)) {
+          ASSERT_EQ(bits_of(quick), bits_of(to_real_general(token))) << token;
+        }
+      }
+    }
+  }
 }
 
 TEST(QuickRealReading, TakesTheShapesAListingPrintsAndDeclinesTheRest) {

@@ -54,6 +54,19 @@ double with_sign(double magnitude, bool negative) {
                                static_cast<std::uint64_t>(negative) << 63);
 }
 
+// The shape a listing prints its numbers in, "d.dddd" and an exponent
+// letter: all seven bytes tested at once, without a branch per byte.
+bool printed_shape(const char* p, const char* end, std::uint64_t& digits) {
+  if (end - p < 7) return false;
+  const std::uint32_t d0 = digit_at(p), d2 = digit_at(p + 2), d3 = digit_at(p + 3),
+                      d4 = digit_at(p + 4), d5 = digit_at(p + 5);
+  const char letter = static_cast<char>(p[6] | 0x20);  // lower case
+  const bool shape = (d0 <= 9) & (p[1] == '.') & (d2 <= 9) & (d3 <= 9) & (d4 <= 9) & (d5 <= 9) &
+                     ((letter == 'e') | (letter == 'd'));
+  digits = ((d0 * 10 + d2) * 10 + d3) * 100 + d4 * 10 + d5;
+  return shape;
+}
+
 }  // namespace
 
 bool to_real_quick(std::string_view text, double& value) {
@@ -61,18 +74,26 @@ bool to_real_quick(std::string_view text, double& value) {
   const char* const end = p + text.size();
   // 1. Sign, digits, point, fraction digits, gathered into one integer;
   //    leading zeros count as digits, which keeps the loop to one test.
+  //    The printed shape is read without the loops.
   bool negative = false;
   p += sign_at(p, end, negative);
   std::uint64_t digits = 0;
   int count = 0;
-  for (; p < end && digit_at(p) <= 9; ++p, ++count)
-    digits = digits * 10 + digit_at(p);
   int fraction_digits = 0;
-  if (p < end && *p == '.') {
-    for (++p; p < end && digit_at(p) <= 9; ++p, ++fraction_digits)
+  if (printed_shape(p, end, digits)) {
+    p += 6;
+    count = 5;
+    fraction_digits = 4;
+  } else {
+    digits = 0;
+    for (; p < end && digit_at(p) <= 9; ++p, ++count)
       digits = digits * 10 + digit_at(p);
+    if (p < end && *p == '.') {
+      for (++p; p < end && digit_at(p) <= 9; ++p, ++fraction_digits)
+        digits = digits * 10 + digit_at(p);
+    }
+    count += fraction_digits;
   }
-  count += fraction_digits;
   if (count == 0 || count > kExactDigits) return false;
   // 2. An exponent only after a letter; a sign right after the digits ends
   //    the number. No digit after the letter adds nothing.
