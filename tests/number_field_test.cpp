@@ -1,8 +1,12 @@
 #include "output/number_field.hpp"
 
 #include <gtest/gtest.h>
+
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace corvel {
@@ -106,6 +110,42 @@ TEST(NumberField, IntegerPathAgreesWithToChars) {
       }
     }
   }
+}
+
+// The float way against the exact one: floats of every exponent it reaches,
+// and the floats next to every sixth-digit half at each decimal exponent
+// of stresses, where its rounding and its declined window lie.
+TEST(ShownByFloat, AgreesWithToCharsWhereverItApplies) {
+  std::mt19937_64 next(20261212);
+  long taken = 0;
+  const auto check = [&](float f) {
+    Shown by_float{};
+    if (!(f > 0.0F) || !shown_by_float(f, by_float)) return;
+    ++taken;
+    ASSERT_EQ(by_float, shown_by_to_chars(static_cast<double>(f))) << std::hexfloat << f;
+  };
+  for (int i = 0; i < 400000; ++i) {
+    // Any float, and one of the binades from 2^-28 to 2^18, where stresses lie.
+    const auto bits = static_cast<std::uint32_t>(next());
+    const auto binade = static_cast<std::uint32_t>(99 + next() % 47) << 23;
+    check(std::bit_cast<float>(bits & 0x7FFFFFFFU));
+    check(std::bit_cast<float>((bits & 0x7FFFFFU) | binade));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  for (int exponent = -9; exponent <= 6; ++exponent) {
+    for (int draw = 0; draw < 3000; ++draw) {
+      const auto digits = static_cast<double>(10000 + next() % 90000);
+      const double half = (digits + 0.5) * std::pow(10.0, exponent - 4);
+      float f = static_cast<float>(half);
+      for (int step = 0; step < 3; ++step)
+        f = std::nextafter(f, 0.0F);
+      for (int step = 0; step < 7; ++step, f = std::nextafter(f, 1e30F)) {
+        check(f);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+  EXPECT_GT(taken, 300000);  // the float way is really taken
 }
 
 }  // namespace

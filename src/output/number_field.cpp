@@ -163,6 +163,70 @@ bool shown_by_integers(double magnitude, Shown& shown) {
   return false;
 }
 
+// --- Fast path for a float's value (every stress): its 24 bits times a
+// power of ten fit in 64 bits, so the five digits are one product and one
+// shift. The rule's first rounding, to 17 digits, carries into the sixth
+// digit only where the digits after the fifth lie less than 5e-13 below a
+// half; that window is declined (with room: 2^-39), and those values take
+// the 128-bit way.
+bool shown_by_float(float magnitude, Shown& shown) {
+  constexpr std::uint64_t kPowersOfTen[] = {
+      1,        10,        100,        1000,        10000,        100000,       1000000,
+      10000000, 100000000, 1000000000, 10000000000, 100000000000, 1000000000000};
+  constexpr int kMaxScale = 12;  // 2^24 * 10^12 < 2^64
+  // 1. The value as m * 2^e2 with m below 2^24.
+  const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+  const auto biased = static_cast<int>(bits >> 23);
+  std::uint64_t m = bits & 0x7FFFFFU;
+  int e2 = -149;  // subnormal
+  if (biased == 0xFF || (biased == 0 && m == 0)) return false;
+  if (biased != 0) {
+    m |= 0x800000U;
+    e2 = biased - 150;
+  }
+  // 2. The decimal exponent, estimated from the top bit as in the 128-bit
+  //    way, and corrected by what the product shows.
+  int exponent = ((e2 + static_cast<int>(std::bit_width(m)) - 1) * 78913) >> 18;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int scale = 4 - exponent;  // v * 10^scale has five digits before the point
+    if (scale < 0 || scale > kMaxScale) return false;
+    const std::uint64_t product = m * kPowersOfTen[scale];
+    std::uint64_t whole = 0;
+    bool up = false;
+    if (e2 >= 0) {
+      if (static_cast<int>(std::bit_width(product)) + e2 > 63) return false;
+      whole = product << e2;  // no fraction
+    } else {
+      const int shift = -e2;
+      if (shift > 62) return false;
+      whole = product >> shift;
+      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+      const std::uint64_t rest = product & ((half << 1) - 1);
+      up = rest >= half;
+      // 3. Just below a half: the 17-digit rounding may carry. Declined.
+      if (!up && half - rest <= (half >> 38)) return false;
+    }
+    if (whole < 10000) {
+      --exponent;
+      continue;
+    }
+    if (whole >= 100000) {
+      ++exponent;
+      continue;
+    }
+    // 4. Half up on the sixth digit; a carry to 100000 adds a digit.
+    std::uint64_t kept = whole + (up ? 1 : 0);
+    int shown_exponent = exponent;
+    if (kept == 100000) {
+      kept = 10000;
+      ++shown_exponent;
+    }
+    shown = {static_cast<int>(kept), shown_exponent};
+    return true;
+  }
+  return false;
+}
+
 namespace {
 
 // "00" to "99", so that two digits are one copy.
@@ -200,7 +264,12 @@ void format_number_field(double value, char* field) {
   }
   const double magnitude = std::fabs(value);
   Shown shown{};
-  if (!shown_by_integers(magnitude, shown)) shown = shown_by_to_chars(magnitude);
+  // A stress is a float widened: the float way applies to it first.
+  const auto narrow = static_cast<float>(magnitude);
+  const bool is_float = static_cast<double>(narrow) == magnitude;
+  if (!(is_float && shown_by_float(narrow, shown)) && !shown_by_integers(magnitude, shown)) {
+    shown = shown_by_to_chars(magnitude);
+  }
   field[0] = negative ? '-' : ' ';
   field[1] = static_cast<char>('0' + shown.digits / 10000);
   field[2] = '.';

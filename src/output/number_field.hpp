@@ -13,8 +13,10 @@ inline constexpr std::size_t kNumberFieldWidth = 12;
 void format_number_field(double value, char* field);
 
 // The five digits shown for a positive finite value and the decimal exponent
-// of the first, by two ways that must agree: from to_chars (any value), and
-// in integers (most values, much faster; false where it does not apply).
+// of the first, by three ways that must agree: from to_chars (any value), in
+// 128-bit integers (most values, much faster; false where it does not
+// apply), and in 64-bit integers for a float's value (most stresses; false
+// where it does not apply).
 struct Shown {
   int digits;  // 10000 to 99999
   int exponent;
@@ -22,5 +24,6 @@ struct Shown {
 };
 Shown shown_by_to_chars(double magnitude);
 bool shown_by_integers(double magnitude, Shown& shown);
+bool shown_by_float(float magnitude, Shown& shown);
 
 }  // namespace corvel
