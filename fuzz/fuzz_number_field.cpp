@@ -1,6 +1,7 @@
 // The 12-column number field for any double or float: always 12 bytes, the
 // sign column agrees with the value, and the text reads back within half a
-// unit of its fifth digit; the integer path agrees with the to_chars one.
+// unit of its fifth digit; the integer and float paths agree with the
+// to_chars one.
 
 #include <cmath>
 #include <cstdint>
@@ -26,6 +27,14 @@ void check(double value) {
   if (corvel::Shown fast{}; value != 0.0 && corvel::shown_by_integers(std::fabs(value), fast) &&
                             !(fast == corvel::shown_by_to_chars(std::fabs(value)))) {
     std::abort();
+  }
+  // So must the float path, for a float's value.
+  if (const auto narrow = static_cast<float>(std::fabs(value));
+      static_cast<double>(narrow) == std::fabs(value)) {
+    if (corvel::Shown fast{}; value != 0.0 && corvel::shown_by_float(narrow, fast) &&
+                              !(fast == corvel::shown_by_to_chars(std::fabs(value)))) {
+      std::abort();
+    }
   }
   if (field[2] != '.' || field[7] != 'e' || (field[8] != '+' && field[8] != '-')) std::abort();
   // Read back in long double: 1.7977e+308 is beyond the double range.

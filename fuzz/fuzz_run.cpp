@@ -1,8 +1,8 @@
 // A whole in-process run on fuzzer bytes. The input's first line holds the
 // dialog answers after the listing name; the rest is the listing. Each input
 // runs twice: the usual way, and the plainest (the SWAR or the reference
-// kernel, small blocks whose size the input chooses, two reads, no helper
-// thread); both runs must print the same console and fill the same tables.
+// kernel, small blocks whose size the input chooses, two reads); both runs
+// must print the same console and fill the same tables.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   remove_outputs(dir_fd, state);
 
   corvel::use_kernel(size % 2 == 0 ? corvel::KernelId::kSwar : corvel::KernelId::kReference);
-  const corvel::ReadOptions plain{false, 64 + size % 400};
+  const corvel::ReadOptions plain{64 + size % 400};
   const Outcome other = run(state, answers, corvel::RunIo{nullptr, nullptr, dir, false, plain});
   remove_outputs(dir_fd, state);
   corvel::use_best_kernel();
