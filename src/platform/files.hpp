@@ -1,8 +1,8 @@
 #pragma once
 // The operating system as corvel uses it: one listing opened as a regular
-// file, read as raw bytes and rewound; time history files created, written
-// and closed; the directory a run works in; the processors free for helper
-// threads; a console that passes bytes unchanged. Every OS call of the
+// file, read as raw bytes at any offset; time history files created,
+// written and closed; the directory a run works in; a console that passes
+// bytes unchanged. Every OS call of the
 // product sits behind these functions: files_posix.cpp implements them for
 // Linux and other POSIX systems.
 

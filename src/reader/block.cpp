@@ -63,18 +63,20 @@ void index_lines_by_search(const char* bytes, std::size_t size, LineIndex& out) 
     out.kind[count++] = 0;
   }
   out.count = count;
-  // Each marker capital marks the line it lies in; they are few, and lie in
-  // the lines in order.
+  // Each marker capital marks the line it lies in, and the search for it
+  // goes on from the next line: the lines that hold one (headings) often
+  // hold many.
   for (char capital : kMarkerCapitals) {
     std::size_t k = 0;
     for (const char* p = bytes;
-         k < count &&
-         (p = static_cast<const char*>(std::memchr(p, capital, static_cast<std::size_t>(end - p))));
-         ++p) {
+         k < count && (p = static_cast<const char*>(
+                           std::memchr(p, capital, static_cast<std::size_t>(end - p))));) {
       const auto at = static_cast<std::size_t>(p - bytes);
       while (k < count && out.end[k] < at)
         ++k;
-      if (k < count) out.kind[k] |= kMarkerCapital;
+      if (k == count) break;
+      out.kind[k] |= kMarkerCapital;
+      p = bytes + out.end[k] + 1;
     }
   }
   // An exponent sign is searched line by line: a numeric row has one in its
