@@ -170,10 +170,7 @@ bool shown_by_integers(double magnitude, Shown& shown) {
 // half; that window is declined (with room: 2^-39), and those values take
 // the 128-bit way.
 bool shown_by_float(float magnitude, Shown& shown) {
-  constexpr std::uint64_t kPowersOfTen[] = {
-      1,        10,        100,        1000,        10000,        100000,       1000000,
-      10000000, 100000000, 1000000000, 10000000000, 100000000000, 1000000000000};
-  constexpr int kMaxScale = 12;  // 2^24 * 10^12 < 2^64
+  constexpr int kMaxScale = 12;  // 2^24 * 10^12 < 2^64: the power's low word is all of it
   // 1. The value as m * 2^e2 with m below 2^24.
   const auto bits = std::bit_cast<std::uint32_t>(magnitude);
   const auto biased = static_cast<int>(bits >> 23);
@@ -190,7 +187,7 @@ bool shown_by_float(float magnitude, Shown& shown) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int scale = 4 - exponent;  // v * 10^scale has five digits before the point
     if (scale < 0 || scale > kMaxScale) return false;
-    const std::uint64_t product = m * kPowersOfTen[scale];
+    const std::uint64_t product = m * kPowers[static_cast<std::size_t>(scale)].value.low;
     std::uint64_t whole = 0;
     bool up = false;
     if (e2 >= 0) {
