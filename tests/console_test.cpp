@@ -8,6 +8,9 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "expected_console.hpp"
@@ -116,43 +119,82 @@ TEST(ReadWord, OneWordEndedByABlank) {
 
 const std::string kFailedRun = expected_opening().substr(0, expected_opening().find(" File:"));
 
-TEST(Dialog, AListingThatCannotBeOpenedEndsTheRun) {
+// The notes that say why a listing did not open: the same on every system.
+const std::string kNoName = " Note: no name was given. \n";
+const std::string kNoSuchFile = " Note: there is no such file. \n";
+const std::string kFolder = " Note: that is a folder, not a file. \n";
+const std::string kNotRegular = " Note: that is not a regular file. \n";
+const std::string kDenied = " Note: permission to read it was denied. \n";
+const std::string kTooLong = " Note: the name is longer than 4095 bytes. \n";
+
+TEST(Dialog, AListingThatCannotBeOpenedEndsTheRunAndSaysWhy) {
   struct Case {
     const char* name;
     std::string answers;
     std::string shown;  // the name in the message
+    std::string why;
   };
   const Case cases[] = {
-      {"missing file", "nothing.lis 1 0\n", "nothing.lis"},
-      {"empty standard input", "", ""},
-      {"blanks only", " \n \n", ""},
-      {"a name with a blank is cut there", "listing .lis\n", "listing"},
-      {"a directory", "sub 1 0\n", "sub"},
-      {"a NUL byte in the name", std::string("listing.lis\0x 1 0\n", 18), "listing.lis"},
-      // On Windows a device that opens as a file; elsewhere no file at all.
-      {"the name of the null device on Windows", "NUL 1 0\n", "NUL"},
-      {"the console device on Windows", "CON 1 0\n", "CON"},
+      {"missing file", "nothing.lis 1 0\n", "nothing.lis", kNoSuchFile},
+      {"a missing folder on the path", "none/listing.lis 1 0\n", "none/listing.lis", kNoSuchFile},
+      {"a file taken for a folder", "listing.lis/x 1 0\n", "listing.lis/x", kNoSuchFile},
+      {"empty standard input", "", "", kNoName},
+      {"blanks only", " \n \n", "", kNoName},
+      {"empty quotes", "\"\" 1 0\n", "", kNoName},
+      {"a name with a blank is cut there", "listing .lis\n", "listing", kNoSuchFile},
+      {"a directory", "sub 1 0\n", "sub", kFolder},
+      {"a NUL byte in the name", std::string("listing.lis\0x 1 0\n", 18), "listing.lis",
+       kNoSuchFile},
+      // Devices: Windows opens its names in any folder, POSIX by their path.
+      {"the null device", kOnWindows ? "NUL 1 0\n" : "/dev/null 1 0\n",
+       kOnWindows ? "NUL" : "/dev/null", kNotRegular},
+      {"the console device on Windows", "CON 1 0\n", "CON", kOnWindows ? kNotRegular : kNoSuchFile},
+      {"a name longer than the field", std::string(4096, 'n') + "\n", std::string(4095, 'n'),
+       kTooLong},
   };
   for (const auto& c : cases) {
     const RunResult r =
         run_listing("whatever\n", c.answers, [](ScratchDir& d) { d.make_dir("sub"); });
-    EXPECT_EQ(r.console, kFailedRun + " Failed to open file: " + c.shown + " \n") << c.name;
+    EXPECT_EQ(r.console, kFailedRun + " Failed to open file: " + c.shown + " \n" + c.why)
+        << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_TRUE(r.files.empty()) << c.name;
   }
 }
 
+#if !defined(_WIN32)
+TEST(Dialog, APipeOrAnUnreadableFileIsRefusedWithoutWaiting) {
+  // A FIFO with no writer: an open that waited for one would hang the run.
+  RunResult r = run_listing("whatever\n", "pipe 1 0\n", [](ScratchDir& d) {
+    ASSERT_EQ(::mkfifo((d.path() / "pipe").c_str(), 0600), 0);
+  });
+  EXPECT_EQ(r.console, kFailedRun + " Failed to open file: pipe \n" + kNotRegular);
+  EXPECT_EQ(r.status, 1);
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  r = run_listing("whatever\n", "locked 1 0\n", [](ScratchDir& d) {
+    d.write_file("locked", "x");
+    ::chmod((d.path() / "locked").c_str(), 0);
+  });
+  EXPECT_EQ(r.console, kFailedRun + " Failed to open file: locked \n" + kDenied);
+}
+#endif
+
 TEST(Dialog, NameCapacityIs4095Bytes) {
   const std::string fits(4095, 'n');
   const std::string listing = time_step_line("1.0E+00");
   // 4095 bytes fit the field but not the file system's name limit: the open
-  // fails and reports the whole name it tried.
+  // fails, reports the whole name it tried and what the system said.
   RunResult r = run_listing(listing, fits + " 1 0\n");
-  EXPECT_EQ(r.console, kFailedRun + " Failed to open file: " + fits + " \n");
+  const std::string failed = kFailedRun + " Failed to open file: " + fits + " \n";
+  EXPECT_EQ(r.console.substr(0, failed.size()), failed);
+  if (!kOnWindows) {
+    EXPECT_EQ(r.console.substr(failed.size()),
+              " Note: the system refused to open it: File name too long. \n");
+  }
 
   const std::string too_long(4096, 'n');
   r = run_listing(listing, too_long + "\n");
-  EXPECT_EQ(r.console, kFailedRun + " Failed to open file: " + fits + " \n");
+  EXPECT_EQ(r.console, failed + kTooLong);
   EXPECT_EQ(r.status, 1);
 }
 

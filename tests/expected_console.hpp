@@ -15,6 +15,7 @@ struct ConsoleParts {
   bool bar_stress = true;
   long counter = 0;
   std::vector<std::string> files;  // names reported opened, in order
+  std::string notes;               // what the run says after its files
 };
 
 inline std::string node_echo(const std::string& header, const std::vector<long>& nodes) {
@@ -38,7 +39,7 @@ inline std::string whole_console(const ConsoleParts& p) {
   s += "\n\n ref 2    i=" + std::to_string(p.counter) + " \n";
   for (const auto& f : p.files)
     s += " File: " + f + " opened. \n";
-  return s;
+  return s + p.notes;
 }
 
 inline std::string between(const std::string& text, const std::string& from,
@@ -53,6 +54,12 @@ inline std::string between(const std::string& text, const std::string& from,
 inline std::string between_markers(const std::string& console) {
   return between(console, "\n\n elements \n", "\n ref 1 \n");
 }
+
+inline const std::string kNoAccelerationNote =
+    " Note: no acceleration table was found; no files were written. \n";
+inline const std::string kNoBarElementNote =
+    " Note: no bar element was found after the first acceleration table; no files were "
+    "written. \n";
 
 // One file row from the two fields as written.
 inline std::string row(const std::string& time, const std::string& stress) {

@@ -77,6 +77,13 @@ std::map<std::string, std::string> ScratchDir::files(const std::string& except) 
   return found;
 }
 
+std::set<std::string> ScratchDir::entries() const {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path_))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -91,6 +98,7 @@ RunResult run_listing(std::string_view listing, std::string_view answers,
   if (prepare) prepare(dir);
   RunResult result = run_in(dir.directory(), answers, ways);
   result.files = dir.files(kListingName);
+  result.entries = dir.entries();
   return result;
 }
 
@@ -121,7 +129,8 @@ ListingReader& open_fixture(std::string_view bytes, const ReadOptions& options) 
   dir = std::make_unique<ScratchDir>();
   dir->write_file("fixture", bytes);
   ListingReader& in = *reader;
-  if (!open_listing(in, dir->directory(), "fixture", options)) {
+  platform::OpenError error;
+  if (!open_listing(in, dir->directory(), "fixture", options, error)) {
     throw std::runtime_error("cannot open fixture");
   }
   return in;

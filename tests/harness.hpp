@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,8 @@ class ScratchDir {
   void make_link(const std::string& name, const std::string& target) const;
   // Every regular file but the ones named in `except`, by name.
   std::map<std::string, std::string> files(const std::string& except) const;
+  // The name of everything in the directory: files, folders, links.
+  std::set<std::string> entries() const;
 
  private:
   std::filesystem::path path_;
@@ -52,6 +55,7 @@ struct RunResult {
   std::string console;
   int status = -1;
   std::map<std::string, std::string> files;  // the time history files written
+  std::set<std::string> entries;             // all the directory holds after the run
 };
 
 inline constexpr const char* kListingName = "listing.lis";

@@ -53,9 +53,9 @@ TEST(HostileInput, LongTokensAreCutTo19Bytes) {
       {"1234567890123456789012345", " 1.2346e+018"},  // 25 digits: the first 19
   };
   for (const auto& c : cases) {
-    const RunResult r = run_listing(time_step_line("1.0E+00") + kElevenListed +
+    const RunResult r = run_listing(kElevenListed + time_step_line("1.0E+00") +
                                     bar_stress_table({{"11", c.token}}));
-    EXPECT_EQ(r.console, whole_console(eleven_parts(6 + 2))) << c.token;
+    EXPECT_EQ(r.console, whole_console(eleven_parts(6 + 1 + 2))) << c.token;
     EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, c.field)) << c.token;
   }
   // A 500-byte time token: its first 19 bytes are the value, the rest of the
@@ -63,7 +63,7 @@ TEST(HostileInput, LongTokensAreCutTo19Bytes) {
   const std::string long_time =
       "      TIME STEP =      1    TIME =  3" + std::string(499, '0') + " 9.0E+00\n";
   const RunResult r =
-      run_listing(long_time + kElevenListed + bar_stress_table({{"11", "4.0E+00"}}));
+      run_listing(kElevenListed + long_time + bar_stress_table({{"11", "4.0E+00"}}));
   EXPECT_EQ(r.files.at("11_stressTH.dat"), row(" 3.0000e+018", " 4.0000e+000"));
 }
 
@@ -87,25 +87,31 @@ TEST(HostileInput, NulBytesEndTheTextOfALine) {
   // last listed row's value.
   std::string rows = bar_stress_table({{"11", "2.1E+00"}, {"12", "2.2E+00"}});
   rows.insert(rows.find("2.1E+00"), "\0"s);
-  r = run_listing(time_step_line("1.0E+00") + acceleration_table({1}) +
-                  bar_stress_table({{"11", "1.1E+00"}, {"12", "1.2E+00"}}) + rows);
+  r = run_listing(acceleration_table({1}) +
+                  bar_stress_table({{"11", "1.1E+00"}, {"12", "1.2E+00"}}) +
+                  time_step_line("1.0E+00") + rows);
   EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 1.2000e+000"));
   EXPECT_EQ(r.files.at("12_stressTH.dat"), row(kT1, " 2.2000e+000"));
 
-  // In a time step line: the line is no time step line at all.
+  // In a time step line: the line is no time step line at all. The first
+  // table comes after a time step line, so it is step 1's.
   r = run_listing(time_step_line("1.0E+00") + "\0"s + time_step_line("9.0E+00") +
                   time_step_line("2.0E+00") + kElevenListed +
                   bar_stress_table({{"11", "5.0E+00"}}));
-  EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 5.0000e+000") + row(kT2, kZero));
+  EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 1.0000e+000") + row(kT2, " 5.0000e+000"));
 }
 
 TEST(HostileInput, ControlZIsAByteLikeAnyOther) {
   // Text-mode reads on Windows end the file at ^Z; the listing is raw bytes.
   const std::string control_z = "\x1A\n";
   const RunResult r =
-      run_listing(time_step_line("1.0E+00") + control_z + kElevenListed + control_z +
+      run_listing(control_z + kElevenListed + control_z + time_step_line("1.0E+00") +
                   time_step_line("2.0E+00") + bar_stress_table({{"11", "5.0E+00"}}));
-  EXPECT_EQ(r.console, whole_console(eleven_parts(6 + 1 + 1 + 2)));
+  ConsoleParts p = eleven_parts(6 + 1 + 1 + 1 + 2);
+  p.notes =
+      " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, for "
+      "element 11 at time 2.0000e+000. \n";
+  EXPECT_EQ(r.console, whole_console(p));
   EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 5.0000e+000") + row(kT2, kZero));
 }
 
@@ -119,6 +125,7 @@ TEST(HostileInput, CarriageReturnAloneEndsNoLine) {
   p.nodes = node_echo(listing, {});
   p.bar_stress = false;
   p.counter = 2000000;
+  p.notes = kNoBarElementNote;
   EXPECT_EQ(r.console, whole_console(p));
   EXPECT_EQ(process_state().time_count, 0);  // the stream was at its end
   EXPECT_TRUE(r.files.empty());
@@ -128,6 +135,7 @@ TEST(HostileInput, EmptyRandomAndUnterminatedFiles) {
   ConsoleParts nothing;
   nothing.bar_stress = false;
   nothing.counter = 2000000;
+  nothing.notes = kNoAccelerationNote;
 
   RunResult r = run_listing("");
   EXPECT_EQ(r.console, whole_console(nothing));
@@ -149,11 +157,16 @@ TEST(HostileInput, EmptyRandomAndUnterminatedFiles) {
   // The last line has no line feed and is still a time step line.
   std::string last = time_step_line("3.0E+00");
   last.pop_back();
+  // The first table follows a time step line: step 1's, read by the table loop.
   r = run_listing(time_step_line("1.0E+00") + kElevenListed + time_step_line("2.0E+00") +
                   bar_stress_table({{"11", "5.0E+00"}}) + last);
-  EXPECT_EQ(r.console, whole_console(eleven_parts(6 + 1 + 2 + 1)));
+  ConsoleParts p = eleven_parts(1 + 2 + 1);
+  p.notes =
+      " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, for "
+      "element 11 at time 3.0000e+000. \n";
+  EXPECT_EQ(r.console, whole_console(p));
   EXPECT_EQ(r.files.at("11_stressTH.dat"),
-            row(kT1, " 5.0000e+000") + row(kT2, kZero) + row(kT3, kZero));
+            row(kT1, " 1.0000e+000") + row(kT2, " 5.0000e+000") + row(kT3, kZero));
 }
 
 TEST(HostileInput, ElementListHoldsAHundred) {
@@ -165,8 +178,8 @@ TEST(HostileInput, ElementListHoldsAHundred) {
       values.emplace_back(std::to_string(id), std::to_string(id) + ".0E+00");
       if (id <= 100) ids.push_back(id);
     }
-    const RunResult r = run_listing(time_step_line("1.0E+00") + acceleration_table({1}) +
-                                    bar_stress_table(rows) + bar_stress_table(values));
+    const RunResult r = run_listing(acceleration_table({1}) + bar_stress_table(rows) +
+                                    time_step_line("1.0E+00") + bar_stress_table(values));
     EXPECT_EQ(between_markers(r.console), element_echo(kBarStressHeaderLine, ids)) << listed;
     ASSERT_EQ(r.files.size(), 100U) << listed;
     EXPECT_EQ(r.files.at("100_stressTH.dat"), row(kT1, " 1.0000e+002")) << listed;
@@ -186,7 +199,7 @@ TEST(HostileInput, ExtremeNumbersInStressTokens) {
       {"-.", " 0.0000e+000"},      {"+", " 0.0000e+000"},       {"1.0E-40", " 9.9999e-041"},
   };
   for (const auto& c : cases) {
-    const RunResult r = run_listing(time_step_line("1.0E+00") + kElevenListed +
+    const RunResult r = run_listing(kElevenListed + time_step_line("1.0E+00") +
                                     bar_stress_table({{"11", c.token}}));
     EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, c.field)) << c.token;
   }

@@ -33,6 +33,20 @@ std::string after_files(const std::string& console) {
   return console.substr(console.find('\n', from + 3) + 1);
 }
 
+// The notes of the limits met, without the notes that follow them.
+std::string limit_notes(const std::string& console) {
+  std::string notes;
+  const std::string after = after_files(console);
+  for (std::size_t at = 0; at < after.size();) {
+    const std::size_t end = after.find('\n', at) + 1;
+    const std::string line = after.substr(at, end - at);
+    for (const std::string_view note : {kElementNote, kTimeNote, std::string_view(" Note: corvel")})
+      if (line.starts_with(note.substr(0, 30))) notes += line;
+    at = end;
+  }
+  return notes;
+}
+
 // Lines of one byte and a line feed, so that a listing reaches a read limit
 // cheaply.
 std::string filler(long lines) {
@@ -66,7 +80,7 @@ TEST(LimitNotes, ElementTableOfMoreThanAHundred) {
     const std::string listing = time_step_line("1.0E+00") + acceleration_table({1}) +
                                 bar_stress_table(rows) + bar_stress_table(rows);
     const RunResult r = run_both_ways(listing, std::to_string(listed));
-    EXPECT_EQ(after_files(r.console), listed > 100 ? std::string(kElementNote) : "") << listed;
+    EXPECT_EQ(limit_notes(r.console), listed > 100 ? std::string(kElementNote) : "") << listed;
     EXPECT_EQ(r.files.size(), listed > 100 ? 100U : static_cast<std::size_t>(listed));
     EXPECT_EQ(r.status, 0);
   }
@@ -101,7 +115,7 @@ TEST(LimitNotes, TimeTableOfMoreThan199999Values) {
   };
   for (const Case& c : cases) {
     const RunResult r = run_both_ways(start + times + c.last, c.what);
-    EXPECT_EQ(after_files(r.console), c.note ? std::string(kTimeNote) : "") << c.what;
+    EXPECT_EQ(limit_notes(r.console), c.note ? std::string(kTimeNote) : "") << c.what;
     EXPECT_EQ(r.files.at("11_stressTH.dat").size(), 199999U * 29U) << c.what;
     EXPECT_EQ(r.status, 0);
   }
@@ -118,7 +132,7 @@ TEST(LimitNotes, TimeStepPassReadLimit) {
     listing += time_step_line("2.0");  // on the last line
     const std::string what = std::to_string(lines_of(listing)) + " lines";
     const RunResult r = run_both_ways(listing, what);
-    EXPECT_EQ(after_files(r.console), extra > 0 ? read_limit_note(2000000) : "") << what;
+    EXPECT_EQ(limit_notes(r.console), extra > 0 ? read_limit_note(2000000) : "") << what;
     EXPECT_EQ(r.files.at("11_stressTH.dat").size(), (extra > 0 ? 1U : 2U) * 29U) << what;
     const ModelRun model = model_run(listing);
     EXPECT_EQ(model.notes, after_files(r.console)) << what;
@@ -131,7 +145,7 @@ TEST(LimitNotes, LocateStepReadLimit) {
   for (const long lines : {1999999L, 2000000L, 2000001L}) {
     const std::string listing = filler(lines);
     const RunResult r = run_both_ways(listing, std::to_string(lines));
-    EXPECT_EQ(after_files(r.console), lines > 2000000 ? read_limit_note(2000000) : "") << lines;
+    EXPECT_EQ(limit_notes(r.console), lines > 2000000 ? read_limit_note(2000000) : "") << lines;
     EXPECT_NE(r.console.find("i=2000000 "), std::string::npos);
     EXPECT_EQ(model_run(listing).notes, after_files(r.console)) << lines;
   }
@@ -148,7 +162,7 @@ TEST(LimitNotes, ScanAndCollectionReadLimits) {
     const std::string listing = start + filler(5000000 - lines_of(start) + extra);
     const std::string what = std::to_string(lines_of(listing)) + " lines";
     const RunResult r = run_both_ways(listing, what);
-    EXPECT_EQ(after_files(r.console), extra > 0 ? read_limit_note(5000000) : "") << what;
+    EXPECT_EQ(limit_notes(r.console), extra > 0 ? read_limit_note(5000000) : "") << what;
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(model_run(listing).notes, after_files(r.console)) << what;
   }

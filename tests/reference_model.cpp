@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "output/number_field.hpp"
 #include "text/conversions.hpp"
 
 namespace corvel::test {
@@ -20,13 +21,30 @@ bool has(const std::string& line, std::string_view fragment) {
 bool numeric(const std::string& line) {
   return has(line, "E-") || has(line, "E+");
 }
+// A time as the files write it, without its leading blanks.
+std::string written_time(double time) {
+  char field[kNumberFieldWidth];
+  format_number_field(time, field);
+  const std::string text(field, kNumberFieldWidth);
+  return text.substr(text.find_first_not_of(' '));
+}
 
 }  // namespace
 
+int PlainListing::peek() {
+  if (!failed_ && pos_ < bytes_.size() && pos_ >= fails_from_) failed_ = true;
+  return at_end() ? -1 : static_cast<unsigned char>(bytes_[pos_]);
+}
+
+long PlainListing::failed_line() const {
+  if (!failed_) return 0;
+  return 1 + static_cast<long>(std::count(bytes_.begin(), bytes_.begin() + static_cast<long>(fails_from_), '\n'));
+}
+
 bool PlainListing::read_line(std::string& line) {
-  if (at_end()) return false;
+  if (peek() < 0) return false;
   std::string read;
-  while (read.size() < 199 && !at_end()) {
+  while (read.size() < 199 && peek() >= 0) {
     const char c = bytes_[pos_++];
     read += c;
     if (c == '\n') break;
@@ -111,7 +129,7 @@ std::vector<std::string> plain_tokens(std::string_view text, std::size_t count) 
 namespace {
 
 struct Model {
-  explicit Model(std::string_view listing) : in(listing) {}
+  Model(std::string_view listing, std::size_t fails_from) : in(listing, fails_from) {}
 
   PlainListing in;
   ModelRun out;
@@ -136,6 +154,8 @@ struct Model {
   std::int32_t stopped_at = 0;
   bool list_full = false;
   bool times_full = false;
+  bool acceleration_found = false;
+  std::vector<std::vector<bool>> stored;  // per element, per column
   void stopped(std::int32_t limit) {
     if (!in.at_end() && (stopped_at == 0 || limit < stopped_at)) stopped_at = limit;
   }
@@ -158,6 +178,7 @@ struct Model {
   void node_table_scan() {
     out.console += "\n\n nodes \n";
     if (!find_table("A C C E L")) return;
+    acceleration_found = true;
     int nodes = 0;
     std::int32_t id = 0;
     while (in.read_node_row(id) >= 1) {
@@ -214,6 +235,8 @@ struct Model {
     std::vector<float>& row = out.stresses[e];
     if (row.size() <= column) row.resize(column + 1, 0.0F);
     row[column] = value;
+    if (stored[e].size() <= column) stored[e].resize(column + 1, false);
+    stored[e][column] = true;
   }
 
   void table(std::size_t& column) {
@@ -238,16 +261,23 @@ struct Model {
 
   void stress_sample_pass() {
     out.stresses.assign(out.elements.size(), {});
+    stored.assign(out.elements.size(), {});
     const std::string_view header = "S T R E S S E S   I N   B A R   E L E M E N T S";
     bool read = false;
+    bool after_a_time_step = false;
     for (out.counter = 0; out.counter < 2000000; ++out.counter) {
       // At end of file the last line stays and is tested again until the
       // count runs out; it cannot hold the header, so the count jumps there.
       read = in.read_line(window[0]);
       if (!read) out.counter = 2000000 - 1;
-      if (!has(window[0], header)) continue;
+      if (!has(window[0], header)) {
+        after_a_time_step = after_a_time_step || has(window[0], "TIME STEP =");
+        continue;
+      }
       out.console += "\n bar stress \n";
       std::size_t column = 0;
+      // The first table is a time step's when a time step line came before it.
+      if (after_a_time_step) table(column);
       for (out.counter = 0; out.counter < 5000000; ++out.counter) {
         if (!in.read_line(window[0])) return;
         if (has(window[0], header)) table(column);
@@ -271,14 +301,52 @@ struct Model {
       n += " Note: corvel stopped reading the listing at line " + std::to_string(stopped_at) +
            "; anything after it is not in the histories. \n";
     }
+    if (in.failed_line() != 0) {
+      n += " Note: reading the listing failed at line " + std::to_string(in.failed_line()) +
+           "; anything after it is not in the histories. \n";
+    }
+    if (out.elements.empty()) {
+      n += acceleration_found ? " Note: no bar element was found after the first acceleration "
+                                "table; no files were written. \n"
+                              : " Note: no acceleration table was found; no files were written. \n";
+    } else if (out.times.empty()) {
+      n += " Note: no time value was found; the files hold no rows. \n";
+    }
+    n += missing_note();
     return n;
+  }
+
+  // The cells below the element and time counts never stored, and the
+  // first by time row, then by position.
+  std::string missing_note() const {
+    long count = 0;
+    std::size_t first_row = 0;
+    std::size_t first_position = 0;
+    for (std::size_t k = out.times.size(); k-- > 0;) {
+      for (std::size_t e = out.elements.size(); e-- > 0;) {
+        if (k < stored[e].size() && stored[e][k]) continue;
+        ++count;
+        first_row = k;
+        first_position = e;
+      }
+    }
+    if (count == 0) return "";
+    const std::string id = std::to_string(out.elements[first_position]);
+    std::string time = written_time(out.times[first_row]);
+    if (count == 1) {
+      return " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, "
+             "for element " + id + " at time " + time + ". \n";
+    }
+    return " Note: " + std::to_string(count) +
+           " stress values were not found in the listing; the files hold 0.0 for them, the "
+           "first for element " + id + " at time " + time + ". \n";
   }
 };
 
 }  // namespace
 
-ModelRun model_run(std::string_view listing) {
-  Model m(listing);
+ModelRun model_run(std::string_view listing, std::size_t fails_from) {
+  Model m(listing, fails_from);
   m.out.console = "\n Select excitation axis \n  1=X  2=Y  3=Z \n";
   m.node_table_scan();
   m.out.console += "\n What is the reference node? \n";

@@ -13,10 +13,13 @@
 
 namespace corvel::test {
 
-// The listing read as the rules say, byte by byte.
+// The listing read as the rules say, byte by byte. A read that needs the
+// byte at `fails_from` fails there, and the listing is at its end from then
+// on, rewound or not.
 class PlainListing {
  public:
-  explicit PlainListing(std::string_view bytes) : bytes_(bytes) {}
+  explicit PlainListing(std::string_view bytes, std::size_t fails_from = std::string_view::npos)
+      : bytes_(bytes), fails_from_(fails_from) {}
 
   // Up to and including the next line feed, or 199 bytes; the text ends at
   // its first NUL. False at end of file, `line` untouched.
@@ -25,17 +28,21 @@ class PlainListing {
   // file before the first) and the first field's value.
   int read_node_row(std::int32_t& id);
   void rewind() { pos_ = 0; }
-  bool at_end() const { return pos_ >= bytes_.size(); }
+  bool at_end() const { return failed_ || pos_ >= bytes_.size(); }
+  // The line that holds the byte a read failed at, or 0.
+  long failed_line() const;
 
  private:
-  int peek() const { return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1; }
+  int peek();
   bool skip_blanks();
   bool take_sign();
   bool integer_field(std::int32_t& value);
   bool real_field();
 
   std::string_view bytes_;
+  std::size_t fails_from_;
   std::size_t pos_ = 0;
+  bool failed_ = false;
 };
 
 // The first `count` blank-separated tokens of a text, each cut to 19 bytes.
@@ -51,7 +58,8 @@ struct ModelRun {
   std::vector<std::string> slots;  // the token slots at the end
 };
 
-// The run of the listing with the answers "1" and "0".
-ModelRun model_run(std::string_view listing);
+// The run of the listing with the answers "1" and "0", its reads failing
+// from `fails_from` on.
+ModelRun model_run(std::string_view listing, std::size_t fails_from = std::string_view::npos);
 
 }  // namespace corvel::test

@@ -12,9 +12,9 @@ namespace {
 
 const std::string kAccelHeader =
     "                         A C C E L E R A T I O N    V E C T O R\n";
-const std::string kZero = " 0.0000e+000";
 
-// Three elements, one time step line before each of three bar stress tables.
+// Three elements, one time step line before each of three bar stress tables:
+// a table per step and no initial state's table.
 std::string worked_example() {
   return kPageHeading + time_step_line("1.0000E-02") + acceleration_table({101, 102}) +
          bar_stress_table({{"11", "1.1E+01"}, {"12", "1.2E+01"}, {"13", "1.3E+01"}}) +
@@ -29,21 +29,23 @@ TEST(WholeRun, WorkedExample) {
   ConsoleParts p;
   p.nodes = node_echo(kAccelHeader, {101, 102});
   p.elements = element_echo(kBarStressHeaderLine, {11, 12, 13});
-  // After the first header: its 10 lines, then per later table a time line,
-  // the line above the header and the header itself.
-  p.counter = 10 + 3 + 3;
+  // The first table follows a time step line: the table loop reads it,
+  // uncounted. Then per later table a time line, the line above the header
+  // and the header itself.
+  p.counter = 3 + 3;
   p.files = {"11_stressTH.dat", "12_stressTH.dat", "13_stressTH.dat"};
-  EXPECT_EQ(r.console, whole_console(p));
+  EXPECT_EQ(r.console, whole_console(p));  // and no note
   EXPECT_EQ(r.status, 0);
 
+  // Row k: step k's time and the stress of step k's table.
   const std::string t1 = " 1.0000e-002", t2 = " 2.0000e-002", t3 = " 3.0000e-002";
   EXPECT_EQ(r.files.size(), 3U);
   EXPECT_EQ(r.files.at("11_stressTH.dat"),
-            row(t1, " 2.1000e+001") + row(t2, " 3.1000e+001") + row(t3, kZero));
+            row(t1, " 1.1000e+001") + row(t2, " 2.1000e+001") + row(t3, " 3.1000e+001"));
   EXPECT_EQ(r.files.at("12_stressTH.dat"),
-            row(t1, " 2.2000e+001") + row(t2, "-3.2000e+001") + row(t3, kZero));
+            row(t1, " 1.2000e+001") + row(t2, " 2.2000e+001") + row(t3, "-3.2000e+001"));
   EXPECT_EQ(r.files.at("13_stressTH.dat"),
-            row(t1, " 2.3000e+001") + row(t2, " 3.3000e+001") + row(t3, kZero));
+            row(t1, " 1.3000e+001") + row(t2, " 2.3000e+001") + row(t3, " 3.3000e+001"));
 }
 
 TEST(WholeRun, AnswersChangeNothing) {

@@ -33,8 +33,11 @@ TEST(ModelScans, ListingWithoutAccelerationHeader) {
   const RunResult r =
       run_listing(time_step_line("1.0E+00") + bar_stress_table({{"11", "1.0E+00"}}) +
                   time_step_line("2.0E+00") + bar_stress_table({{"11", "2.0E+00"}}));
-  ConsoleParts p;     // both scans find nothing; the stream stays at end of file
-  p.counter = 6 + 3;  // the first table's rest, a time line, the next table
+  ConsoleParts p;  // both scans find nothing; the stream stays at end of file
+  // A time step line before it: the first table is collected by the table
+  // loop, uncounted; then a time line and the next table.
+  p.counter = 3;
+  p.notes = kNoAccelerationNote;
   EXPECT_EQ(r.console, whole_console(p));
   EXPECT_TRUE(r.files.empty());
   EXPECT_EQ(process_state().time_count, 0);
@@ -47,6 +50,7 @@ TEST(ModelScans, ListingWithoutBarStressHeader) {
   p.nodes = node_echo(kAccelHeader, {1, 2});
   p.bar_stress = false;
   p.counter = 2000000;
+  p.notes = kNoBarElementNote;
   EXPECT_EQ(r.console, whole_console(p));
   EXPECT_TRUE(r.files.empty());
   EXPECT_EQ(r.status, 0);
@@ -133,10 +137,13 @@ TEST(TimeStepPass, KeepsOnlyStrictlyIncreasingValues) {
   EXPECT_EQ(s.time_table[4], std::numeric_limits<double>::infinity());
 }
 
-// Elements 11, 12 and 13; a time line before each of `tables`.
+// Elements 11, 12 and 13 from an initial state's table, which is passed
+// over; a time line before each of `tables`, and one more for time 1.0 just
+// after the initial table: row k then holds the stress of table k + 1.
 std::string three_elements(const std::vector<std::string>& tables) {
-  std::string listing = time_step_line("1.0E+00") + acceleration_table({1}) +
-                        bar_stress_table({{"11", "1.1E+00"}, {"12", "1.2E+00"}, {"13", "1.3E+00"}});
+  std::string listing = acceleration_table({1}) +
+                        bar_stress_table({{"11", "1.1E+00"}, {"12", "1.2E+00"}, {"13", "1.3E+00"}}) +
+                        time_step_line("1.0E+00");
   for (std::size_t i = 0; i < tables.size(); ++i) {
     listing += time_step_line(std::to_string(i + 2) + ".0E+00") + tables[i];
   }
@@ -150,8 +157,8 @@ TEST(StressSamplePass, TableWithoutMaximumRunsIntoTheNext) {
       bar_stress_table({{"11", "4.1E+00"}, {"12", "4.2E+00"}, {"13", "4.3E+00"}}),
   }));
   // The second table's lines are read by the first one's table loop and not
-  // counted: 10 after the first header, 3 for the first table, 3 for the third.
-  EXPECT_NE(r.console.find("\n\n ref 2    i=16 \n"), std::string::npos);
+  // counted: 11 after the first header, 3 for the first table, 3 for the third.
+  EXPECT_NE(r.console.find("\n\n ref 2    i=17 \n"), std::string::npos);
   EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 2.1000e+000") + row(kT2, " 3.1000e+000") +
                                                row(kT3, " 4.1000e+000") + row(kT4, kZero));
   EXPECT_EQ(r.files.at("13_stressTH.dat"), row(kT1, " 2.3000e+000") + row(kT2, " 3.3000e+000") +
@@ -165,11 +172,11 @@ TEST(StressSamplePass, CapitalFThrowsThePairingOneLineOff) {
   const Rows rows = {{"11", "2.1E+00"}, {"12F", "2.2E+00"}, {"13", "2.3E+00"}};
   const Rows later = {{"11", "3.1E+00"}, {"12F", "3.2E+00"}, {"13", "3.3E+00"}};
   const RunResult r =
-      run_listing(time_step_line("1.0E+00") + acceleration_table({1}) + bar_stress_table(rows) +
+      run_listing(acceleration_table({1}) + bar_stress_table(rows) + time_step_line("1.0E+00") +
                   time_step_line("2.0E+00") + bar_stress_table(rows) + time_step_line("3.0E+00") +
                   bar_stress_table(later));
   EXPECT_EQ(element_part(r), element_echo(kBarStressHeaderLine, {11, 12, 13}));
-  EXPECT_NE(r.console.find("\n\n ref 2    i=13 \n"), std::string::npos);
+  EXPECT_NE(r.console.find("\n\n ref 2    i=14 \n"), std::string::npos);
   EXPECT_EQ(r.files.at("11_stressTH.dat"),
             row(kT1, " 3.1000e+000") + row(kT2, kZero) + row(kT3, kZero));
   EXPECT_EQ(r.files.at("12_stressTH.dat"), row(kT1, kZero) + row(kT2, kZero) + row(kT3, kZero));
@@ -179,15 +186,19 @@ TEST(StressSamplePass, CapitalFThrowsThePairingOneLineOff) {
 TEST(StressSamplePass, LastElementListedTwiceAdvancesTheColumnTwice) {
   const Rows rows_of_list = {{"11", "1.0E+00"}, {"12", "1.0E+00"}, {"11", "1.0E+00"}};
   const RunResult r =
-      run_listing(time_step_line("1.0E+00") + acceleration_table({1}) +
-                  bar_stress_table(rows_of_list) + time_step_line("2.0E+00") +
+      run_listing(acceleration_table({1}) + bar_stress_table(rows_of_list) +
+                  time_step_line("1.0E+00") + time_step_line("2.0E+00") +
                   bar_stress_table({{"11", "2.1E+00"}, {"12", "2.2E+00"}, {"11", "2.3E+00"}}) +
                   time_step_line("3.0E+00") +
                   bar_stress_table({{"11", "3.1E+00"}, {"12", "3.2E+00"}, {"11", "3.3E+00"}}));
   const std::string opened =
       " File: 11_stressTH.dat opened. \n File: 12_stressTH.dat opened. \n"
       " File: 11_stressTH.dat opened. \n";
-  EXPECT_EQ(r.console.substr(r.console.size() - opened.size()), opened);
+  // 12 is missing from columns 0 and 2; 11, listed twice, is in every column.
+  const std::string note =
+      " Note: 2 stress values were not found in the listing; the files hold 0.0 for them, the "
+      "first for element 12 at time 1.0000e+000. \n";
+  EXPECT_EQ(r.console.substr(r.console.size() - opened.size() - note.size()), opened + note);
   EXPECT_EQ(r.files.at("11_stressTH.dat"),
             row(kT1, " 2.1000e+000") + row(kT2, " 2.3000e+000") + row(kT3, " 3.1000e+000"));
   EXPECT_EQ(r.files.at("12_stressTH.dat"),

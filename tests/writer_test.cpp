@@ -11,7 +11,7 @@
 namespace corvel::test {
 namespace {
 
-// Elements `ids`, two time steps, one collected table.
+// Two time steps, a table each: row 1 from `rows`, row 2 from `later`.
 std::string listing_of(const Rows& rows, const Rows& later) {
   return time_step_line("1.0E-03") + acceleration_table({1}) + bar_stress_table(rows) +
          time_step_line("2.0E-03") + bar_stress_table(later);
@@ -31,9 +31,9 @@ TEST(TimeHistoryFiles, RowFormatNamesAndReplacement) {
       "listing.lis 1 0\n",
       [](ScratchDir& d) { d.write_file("101_stressTH.dat", std::string(500, 'x')); });
   EXPECT_EQ(r.files.at("-7_stressTH.dat"),
-            "  1.0000e-003 -1.2345e+002 \r\n  2.0000e-003  0.0000e+000 \r\n");
+            "  1.0000e-003  1.0000e+000 \r\n  2.0000e-003 -1.2345e+002 \r\n");
   EXPECT_EQ(r.files.at("101_stressTH.dat"),  // the longer old file is replaced
-            "  1.0000e-003  0.0000e+000 \r\n  2.0000e-003  0.0000e+000 \r\n");
+            "  1.0000e-003  1.0000e+000 \r\n  2.0000e-003  0.0000e+000 \r\n");
   EXPECT_EQ(r.status, 0);
 }
 
@@ -41,9 +41,16 @@ TEST(TimeHistoryFiles, NoTimesGiveEmptyFilesAndNoElementsNoFiles) {
   RunResult r = run_listing(acceleration_table({1}) + bar_stress_table({{"5", "1.0E+00"}}) +
                             bar_stress_table({{"5", "2.0E+00"}}));
   EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"5_stressTH.dat", ""}}));
+  EXPECT_EQ(tail_after_counter(r.console),
+            " File: 5_stressTH.dat opened. \n"
+            " Note: no time value was found; the files hold no rows. \n");
+  EXPECT_EQ(r.status, 0);
   r = run_listing(time_step_line("1.0E+00") + acceleration_table({1}));
   EXPECT_TRUE(r.files.empty());
-  EXPECT_EQ(tail_after_counter(r.console), "");
+  EXPECT_EQ(tail_after_counter(r.console),
+            " Note: no bar element was found after the first acceleration table; no files were "
+            "written. \n");
+  EXPECT_EQ(r.status, 0);
 }
 
 // A file every write to fails: a link to Linux's full device. Windows has
@@ -71,9 +78,12 @@ TEST(TimeHistoryFiles, FailuresAreReportedAndTheOthersStillWritten) {
             " File: 14_stressTH.dat opened. \n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.files.at("11_stressTH.dat"),
-            "  1.0000e-003 -1.2345e+002 \r\n  2.0000e-003  0.0000e+000 \r\n");
+            "  1.0000e-003  1.0000e+000 \r\n  2.0000e-003 -1.2345e+002 \r\n");
   EXPECT_EQ(r.files.at("14_stressTH.dat"),
-            "  1.0000e-003  4.0000e+000 \r\n  2.0000e-003  0.0000e+000 \r\n");
+            "  1.0000e-003  1.0000e+000 \r\n  2.0000e-003  4.0000e+000 \r\n");
+  // The file that could not be written whole is gone; only the folder stays.
+  EXPECT_EQ(r.entries, (std::set<std::string>{"11_stressTH.dat", "12_stressTH.dat",
+                                               "14_stressTH.dat", kListingName}));
 }
 
 TEST(TimeHistoryFiles, WithManyRowsTheFailuresOfBothHalvesAreReportedInListOrder) {
@@ -96,12 +106,14 @@ TEST(TimeHistoryFiles, WithManyRowsTheFailuresOfBothHalvesAreReportedInListOrder
             " Failed to write file: 13_stressTH.dat \n"
             " File: 14_stressTH.dat opened. \n");
   EXPECT_EQ(r.status, 1);
-  for (const char* name : {"11_stressTH.dat", "14_stressTH.dat"}) {
+  for (const auto& [name, stress] : {std::pair{"11_stressTH.dat", "  2.5000e+000 \r\n"},
+                                     std::pair{"14_stressTH.dat", "  1.0000e+000 \r\n"}}) {
     const std::string& file = r.files.at(name);
     EXPECT_EQ(file.size(), kSteps * std::string("  1.0000e-003  2.5000e+000 \r\n").size());
-    EXPECT_EQ(file.substr(file.size() - 29), "  2.0000e+000  0.0000e+000 \r\n");
+    EXPECT_EQ(file.substr(0, 29), "  1.0000e-003" + std::string(stress));
+    EXPECT_EQ(file.substr(file.size() - 29), "  2.0000e+000" + std::string(stress));
   }
-  EXPECT_EQ(r.files.at("11_stressTH.dat").substr(0, 29), "  1.0000e-003  2.5000e+000 \r\n");
+  EXPECT_EQ(r.entries.count("13_stressTH.dat"), 0U);
 }
 
 TEST(TimeHistoryFiles, ADirectoryThatForbidsWriting) {

@@ -33,25 +33,38 @@ void say(std::FILE* out, std::string_view format) {
   write(out, format);
 }
 
+void say(std::FILE* out, std::string_view format, std::initializer_list<std::string_view> texts) {
+  for (const std::string_view text : texts) {
+    const Directive d = find_directive(format);
+    write(out, d.before);
+    write(out, text);
+    format = d.after;
+  }
+  write(out, format);
+}
+
 void say(std::FILE* out, std::string_view format, std::string_view text) {
-  const Directive d = find_directive(format);
-  write(out, d.before);
-  write(out, text);
-  write(out, d.after);
+  say(out, format, {text});
 }
 
 void say(std::FILE* out, std::string_view format, std::int64_t number) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  say(out, format, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  say(out, format, {Decimal(number).text()});
 }
 
-ConsoleInput::ConsoleInput(std::FILE* in) : in_(in), window_(platform::is_console_window(in)) {}
+Decimal::Decimal(std::int64_t number)
+    : size_(static_cast<std::size_t>(std::to_chars(digits_, digits_ + sizeof digits_, number).ptr -
+                                     digits_)) {}
+
+ConsoleInput::ConsoleInput(std::FILE* in, bool utf16_answers)
+    : in_(in),
+      form_(platform::is_console_window(in) ? Form::kWindow : Form::kUnread),
+      utf16_answers_(utf16_answers) {}
 
 bool ConsoleInput::fill(std::size_t k) {
   while (end_ - at_ <= k) {
-    // A window's read wants room for a piece of text, a byte read one byte.
-    const std::size_t room = window_ ? kWindowPiece : 1;
+    // A window's read wants room for a piece of text, any other at most a
+    // character of UTF-8 with a mark's bytes before it.
+    const std::size_t room = form_ == Form::kWindow ? kWindowPiece : 8;
     if (kBufferBytes - end_ < room) {
       if (at_ == 0) return false;  // looked that far ahead already
       std::memmove(buffer_, buffer_ + at_, end_ - at_);
@@ -59,19 +72,119 @@ bool ConsoleInput::fill(std::size_t k) {
       at_ = 0;
       if (kBufferBytes - end_ < room) return false;
     }
-    if (window_) {
+    if (!read_more()) return false;
+  }
+  return true;
+}
+
+bool ConsoleInput::read_more() {
+  switch (form_) {
+    case Form::kWindow: {
       // A console window hands over what was typed, as UTF-8.
       const std::size_t got =
           platform::read_console_window(in_, buffer_ + end_, kBufferBytes - end_);
-      if (got == 0) return false;
       end_ += got;
-    } else {
-      // A byte at a time: a pipe may hold no more than the answer typed.
+      return got > 0;
+    }
+    case Form::kUnread:
+      return read_start();
+    case Form::kUtf16:
+      return read_utf16();
+    case Form::kBytes:
+      break;
+  }
+  // A byte at a time: a pipe may hold no more than the answer typed.
+  const int c = std::getc(in_);
+  if (c == EOF) return false;
+  buffer_[end_++] = static_cast<char>(c);
+  return true;
+}
+
+namespace {
+
+constexpr unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
+constexpr unsigned char kUtf16Mark[] = {0xFF, 0xFE};
+
+// One code point as UTF-8 into `out`; returns its bytes.
+std::size_t encode_utf8(char32_t c, char* out) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (c < 0x80) {
+    out[0] = byte(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = byte(0xC0 | (c >> 6));
+    out[1] = byte(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = byte(0xE0 | (c >> 12));
+    out[1] = byte(0x80 | ((c >> 6) & 0x3F));
+    out[2] = byte(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = byte(0xF0 | (c >> 18));
+  out[1] = byte(0x80 | ((c >> 12) & 0x3F));
+  out[2] = byte(0x80 | ((c >> 6) & 0x3F));
+  out[3] = byte(0x80 | (c & 0x3F));
+  return 4;
+}
+
+// A UTF-16 little-endian code unit, or -1 at the end of input (an odd
+// last byte is dropped with it).
+long read_unit(std::FILE* in) {
+  const int low = std::getc(in);
+  if (low == EOF) return -1;
+  const int high = std::getc(in);
+  if (high == EOF) return -1;
+  return static_cast<long>(low) | static_cast<long>(high) << 8;
+}
+
+}  // namespace
+
+bool ConsoleInput::read_start() {
+  form_ = Form::kBytes;
+  // The bytes of a mark are read only while they match it, so that input
+  // without one loses nothing; what was read and is no mark is kept.
+  const auto matches = [&](const unsigned char* mark, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
       const int c = std::getc(in_);
       if (c == EOF) return false;
       buffer_[end_++] = static_cast<char>(c);
+      if (c != mark[i]) return false;
+    }
+    end_ -= n;
+    return true;
+  };
+  const int first = std::getc(in_);
+  if (first == EOF) return false;
+  std::ungetc(first, in_);
+  if (first == kUtf8Mark[0]) {
+    if (matches(kUtf8Mark, sizeof kUtf8Mark)) return read_more();
+  } else if (first == kUtf16Mark[0] && utf16_answers_) {
+    if (matches(kUtf16Mark, sizeof kUtf16Mark)) {
+      form_ = Form::kUtf16;
+      return read_more();
     }
   }
+  return end_ > 0 || read_more();
+}
+
+bool ConsoleInput::read_utf16() {
+  constexpr char32_t kReplacement = 0xFFFD;
+  const long unit = read_unit(in_);
+  if (unit < 0) return false;
+  auto c = static_cast<char32_t>(unit);
+  if (unit >= 0xD800 && unit < 0xDC00) {
+    const long low = read_unit(in_);
+    c = low >= 0xDC00 && low < 0xE000
+            ? 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                  (static_cast<char32_t>(low) - 0xDC00)
+            : kReplacement;  // the unit after a lone high surrogate is lost with it
+  } else if (unit >= 0xDC00 && unit < 0xE000) {
+    c = kReplacement;
+  }
+  end_ += encode_utf8(c, buffer_ + end_);
   return true;
 }
 

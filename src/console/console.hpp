@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
+
+#include "platform/files.hpp"
 
 namespace corvel {
 
@@ -15,6 +18,21 @@ namespace corvel {
 void say(std::FILE* out, std::string_view format);
 void say(std::FILE* out, std::string_view format, std::string_view text);
 void say(std::FILE* out, std::string_view format, std::int64_t number);
+// A format with several directives, each replaced by the next text.
+void say(std::FILE* out, std::string_view format, std::initializer_list<std::string_view> texts);
+
+// A number in decimal, as a directive's text.
+class Decimal {
+ public:
+  explicit Decimal(std::int64_t number);
+  std::string_view text() const { return {digits_, size_}; }
+
+ private:
+  char digits_[24];
+  std::size_t size_;
+};
+
+inline constexpr std::string_view kFailedToOpenFile = " Failed to open file: %s \n";
 
 // Standard input as the dialog reads it, for the whole dialog: a cursor of
 // the number grammar (text/grammar.hpp) that can also look a line ahead,
@@ -23,9 +41,14 @@ void say(std::FILE* out, std::string_view format, std::int64_t number);
 // bytes as they come, one at a time, so that it never waits for more than
 // the answer being read. What it has looked at and not taken stays for the
 // next read.
+//
+// What a saved file of answers may start with is passed over: a UTF-8 byte
+// order mark on every system; and where `utf16_answers` (Windows: what
+// Windows PowerShell 5 saves), a UTF-16 little-endian mark, after which the
+// input is read as UTF-16 and handed on as UTF-8.
 class ConsoleInput {
  public:
-  explicit ConsoleInput(std::FILE* in);
+  explicit ConsoleInput(std::FILE* in, bool utf16_answers = platform::utf16_answers());
   ConsoleInput(const ConsoleInput&) = delete;
   ConsoleInput& operator=(const ConsoleInput&) = delete;
 
@@ -38,10 +61,15 @@ class ConsoleInput {
  private:
   static constexpr std::size_t kBufferBytes = 8192;
   static constexpr std::size_t kWindowPiece = 1536;  // what one read of a window may bring
-  bool fill(std::size_t k);                          // true when the byte k places ahead is here
+  enum class Form : std::uint8_t { kUnread, kBytes, kUtf16, kWindow };
+  bool fill(std::size_t k);  // true when the byte k places ahead is here
+  bool read_more();          // appends what one read brings; false at the end of input
+  bool read_start();         // the first read: passes over a mark, settles the form
+  bool read_utf16();         // one character of UTF-16 input, as UTF-8
 
   std::FILE* in_;
-  bool window_;
+  Form form_;
+  bool utf16_answers_;
   std::size_t at_ = 0;
   std::size_t end_ = 0;
   char buffer_[kBufferBytes];

@@ -30,7 +30,10 @@ void scan_node_table(ExtractionState& state) {
   say(state.console_out, "\n\n nodes \n");
   // The stream is left where the row loop stopped: the element list scan
   // starts there.
-  if (find_model_table(state, kAccelerationHeader)) echo_node_rows(state);
+  if (find_model_table(state, kAccelerationHeader)) {
+    state.findings.acceleration_header_found = true;
+    echo_node_rows(state);
+  }
 }
 
 }  // namespace corvel

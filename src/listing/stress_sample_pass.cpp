@@ -26,7 +26,9 @@ void store_sample(ExtractionState& state, const ElementPositions& index, std::in
   if (column < kSampleColumns) {
     for (int word = 0; word < 2; ++word) {
       for (std::uint64_t bits = at.bits[word]; bits != 0; bits &= bits - 1) {
-        state.stress_table[word * 64 + std::countr_zero(bits)][column] = value;
+        const int row = word * 64 + std::countr_zero(bits);
+        state.stress_table[row][column] = value;
+        mark_stored(state, row, column);
       }
     }
     if ((at.bits[0] | at.bits[1]) != 0 && column >= state.stress_columns_written) {
@@ -56,12 +58,17 @@ void collect_table(ExtractionState& state, const ElementPositions& index, std::i
   }
 }
 
-void collect_from_later_tables(ExtractionState& state) {
+// The tables from the one whose header the locate step found. That first
+// table is collected only when it belongs to a time step, as every later
+// one does; a table printed before the first time step is the initial
+// state's, and its lines are read by the outer read as any others.
+void collect_from_tables(ExtractionState& state, bool first_is_a_steps) {
   say(state.console_out, "\n bar stress \n");
   ElementPositions index;
   index_positions(index, state.element_list, state.element_count);
   ListingReader& in = *state.input_stream;
   std::int64_t column = 0;
+  if (first_is_a_steps) collect_table(state, index, column);
   LineView l;
   for (state.scan_counter = 0; state.scan_counter < kCollectReads; ++state.scan_counter) {
     if (!read_view(in, l)) return;
@@ -74,16 +81,18 @@ void collect_from_later_tables(ExtractionState& state) {
 
 void collect_stress_samples(ExtractionState& state) {
   Line& l = line(state, 0);
+  bool after_a_time_step = false;
   for (state.scan_counter = 0; state.scan_counter < kLocateReads; ++state.scan_counter) {
     // The locate step does not stop at end of file: it keeps testing the last
     // line read until its count runs out. That line did not hold the header
     // (or the collection would have run), so the count can jump to its end.
     const bool read = read_line(*state.input_stream, l);
     if (contains(text_of(l), kBarStressHeader)) {
-      collect_from_later_tables(state);
+      collect_from_tables(state, after_a_time_step);
       return;
     }
     if (!read) state.scan_counter = kLocateReads - 1;
+    after_a_time_step = after_a_time_step || contains(text_of(l), kTimeStepMark);
   }
   // Counted on at the end of the file, it stopped nothing.
   if (bytes_left(*state.input_stream)) note_read_limit(state, kLocateReads);

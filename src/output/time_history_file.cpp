@@ -32,7 +32,9 @@ FileOutcome write_history_file(platform::Directory dir, const char* name,
     format_number_field(static_cast<double>(stresses[k]), row + 2 + kNumberFieldWidth);
     std::memcpy(row + 2 + 2 * kNumberFieldWidth, kRowEnd.data(), kRowEnd.size());
   }
-  return close_output(out) ? FileOutcome::kWritten : FileOutcome::kNotWritten;
+  if (close_output(out)) return FileOutcome::kWritten;
+  platform::remove_file(dir, name);
+  return FileOutcome::kNotWritten;
 }
 
 }  // namespace corvel

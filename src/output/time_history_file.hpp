@@ -13,11 +13,13 @@ namespace corvel {
 // "%ld_stressTH.dat" into `name` (kOutputNameSize bytes).
 void format_output_name(char* name, std::int32_t id);
 
-enum class FileOutcome : std::uint8_t { kWritten, kNotOpened, kNotWritten };
+// kIsListing: the name is the listing's own file, which is never opened.
+enum class FileOutcome : std::uint8_t { kWritten, kNotOpened, kNotWritten, kIsListing };
 
 // Writes the file named `name` in `dir`: row k pairs time_fields[k] (the
 // formatted time, kNumberFieldWidth bytes) with stresses[k], for k below
-// `rows`. Uses `out` as its stream.
+// `rows`. Uses `out` as its stream. A file that could not be written whole
+// is removed: a part of a history must not stay looking like one.
 FileOutcome write_history_file(platform::Directory dir, const char* name,
                                const char (*time_fields)[kNumberFieldWidth], const float* stresses,
                                std::int32_t rows, OutputFile& out);

@@ -5,6 +5,7 @@
 
 #include "console/console.hpp"
 #include "output/time_history_file.hpp"
+#include "reader/listing_reader.hpp"
 
 namespace corvel {
 
@@ -33,6 +34,8 @@ WriterRecord& writer_record() {
 // two writers can run at once.
 FileOutcome write_position(const ExtractionState& state, std::int32_t position, FileWriter& w) {
   format_output_name(w.name, state.element_list[position]);
+  // A listing named like a history ("1001_stressTH.dat") would be replaced by it.
+  if (is_the_listing(*state.input_stream, state.directory, w.name)) return FileOutcome::kIsListing;
   return write_history_file(state.directory, w.name, writer_record().time_fields,
                             state.stress_table[position], state.time_count, w.out);
 }
@@ -40,8 +43,9 @@ FileOutcome write_position(const ExtractionState& state, std::int32_t position, 
 // False when the file is not whole.
 bool report(ExtractionState& state, std::int32_t position, FileOutcome outcome) {
   format_output_name(state.output_name, state.element_list[position]);
-  if (outcome == FileOutcome::kNotOpened) {
-    say(state.console_out, " Failed to open file: %s \n", state.output_name);
+  if (outcome == FileOutcome::kNotOpened || outcome == FileOutcome::kIsListing) {
+    say(state.console_out, kFailedToOpenFile, state.output_name);
+    state.findings.output_is_listing[position] = outcome == FileOutcome::kIsListing;
     return false;
   }
   say(state.console_out, " File: %s opened. \n", state.output_name);

@@ -15,7 +15,11 @@ namespace corvel::platform {
 // An open file: the OS's own handle, or none.
 struct File {
   static constexpr std::intptr_t kNone = -1;
+  static constexpr std::uint64_t kNever = ~std::uint64_t{0};
   std::intptr_t handle = kNone;
+  // A seam for tests: a read of any byte at or past this offset fails as a
+  // failing disk or a dropped network share would. kNever in a real run.
+  std::uint64_t fails_from = kNever;
 };
 
 inline bool is_open(File f) {
@@ -38,18 +42,48 @@ Directory current_directory();
 bool open_directory(const char* path, Directory& out);
 void close_directory(Directory& dir);
 
+// Why a listing did not open, the same on every system for the cases a
+// user can mend; anything else is the system's own message.
+enum class OpenFailure : std::uint8_t {
+  kNone,
+  kNoSuchFile,  // the file, or a folder on its path, does not exist
+  kFolder,
+  kNotRegularFile,  // a device, a pipe
+  kDenied,
+  kOther,
+};
+struct OpenError {
+  OpenFailure why = OpenFailure::kNone;
+  char message[200] = {};  // kOther: the system's text, without a final period
+};
+
 // Opens `name` in `dir` for reading as raw bytes, only when it is a regular
 // file: a directory, pipe or device is refused, since a run must be able to
 // rewind and a pipe or device could block or never end. The open itself
-// never waits (on a FIFO, say). `size` is the file's size in bytes.
-bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t& size);
+// never waits (on a FIFO, say). `size` is the file's size in bytes. On
+// failure `error` says why.
+bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t& size,
+                       OpenError& error);
+
+// What a read_at brought: `bytes` read; `failed` when the read stopped at an
+// error rather than at the end of the file.
+struct ReadResult {
+  std::size_t bytes;
+  bool failed;
+};
 
 // Reads the `capacity` bytes from byte `offset` of the file into `into`,
-// or as many as there are before its end. Returns the bytes read: fewer
-// than `capacity` at the end of the file or on a read error, which a reader
-// treats alike. The file's own position is neither used nor moved, so that
-// going back to the start costs no call. An interrupted read is retried.
-std::size_t read_at(File f, std::uint64_t offset, char* into, std::size_t capacity);
+// or as many as there are before its end or an error. The file's own
+// position is neither used nor moved, so that going back to the start costs
+// no call. An interrupted read is retried.
+ReadResult read_at(File f, std::uint64_t offset, char* into, std::size_t capacity);
+
+// `name` in `dir` is the open file `f` itself, by whatever name or link:
+// writing to it would destroy it. False when `name` names nothing.
+bool is_same_file(File f, Directory dir, const char* name);
+
+// Removes `name` from `dir`; false when it could not be removed.
+bool remove_file(Directory dir, const char* name);
 
 // Creates `name` in `dir` for writing, replacing any file of that name.
 // Bytes are written as given, with no line-end translation.
@@ -71,6 +105,10 @@ bool close_file(File& f);
 // Makes a console stream pass bytes unchanged, so that the console shows,
 // and a redirection stores, the same bytes on every system.
 void use_binary_mode(std::FILE* stream);
+
+// Standard input that begins with a UTF-16 little-endian byte order mark
+// is UTF-16, as Windows PowerShell 5 saves a text file (Windows only).
+bool utf16_answers();
 
 // The stream is a console window (never on POSIX).
 bool is_console_window(std::FILE* stream);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <string>
+#include <system_error>
 
 #include "platform/files.hpp"
 
@@ -16,6 +18,34 @@ int fd_of(File f) {
 }
 int fd_of(Directory d) {
   return static_cast<int>(d.handle);
+}
+
+// The system's text into the error's own field, cut to fit, without the
+// final period the messages of some systems carry.
+void copy_message(const std::string& text, OpenError& out) {
+  std::size_t n = text.size() < sizeof out.message - 1 ? text.size() : sizeof out.message - 1;
+  while (n > 0 && (text[n - 1] == '.' || text[n - 1] == ' ' || text[n - 1] == '\n' ||
+                   text[n - 1] == '\r'))
+    --n;
+  text.copy(out.message, n);
+  out.message[n] = '\0';
+}
+
+// The reason a user can act on, for an errno of open or fstat.
+void explain(int error, OpenError& out) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      out.why = OpenFailure::kNoSuchFile;
+      return;
+    case EACCES:
+    case EPERM:
+      out.why = OpenFailure::kDenied;
+      return;
+    default:
+      out.why = OpenFailure::kOther;
+      copy_message(std::generic_category().message(error), out);
+  }
 }
 
 }  // namespace
@@ -36,13 +66,23 @@ void close_directory(Directory& dir) {
   dir.handle = -1;
 }
 
-bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t& size) {
+bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t& size,
+                       OpenError& error) {
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is
   // refused below anyway, and has no effect on a regular file.
   const int fd = ::openat(fd_of(dir), name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    explain(errno, error);
+    return false;
+  }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int fstat_error = errno;
+    if (info.st_mode == 0) {
+      explain(fstat_error, error);
+    } else {
+      error.why = S_ISDIR(info.st_mode) ? OpenFailure::kFolder : OpenFailure::kNotRegularFile;
+    }
     ::close(fd);
     return false;
   }
@@ -51,18 +91,36 @@ bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t
   return true;
 }
 
-std::size_t read_at(File f, std::uint64_t offset, char* into, std::size_t capacity) {
-  std::size_t done = 0;
-  while (done < capacity) {
-    const ssize_t got =
-        ::pread(fd_of(f), into + done, capacity - done, static_cast<off_t>(offset + done));
+ReadResult read_at(File f, std::uint64_t offset, char* into, std::size_t capacity) {
+  ReadResult r{0, false};
+  while (r.bytes < capacity) {
+    const ssize_t got = ::pread(fd_of(f), into + r.bytes, capacity - r.bytes,
+                                static_cast<off_t>(offset + r.bytes));
     if (got > 0) {
-      done += static_cast<std::size_t>(got);
-    } else if (got == 0 || errno != EINTR) {
+      r.bytes += static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      r.failed = true;
       break;
     }
   }
-  return done;
+  if (r.bytes > 0 && offset + r.bytes > f.fails_from) {
+    r.bytes = f.fails_from > offset ? static_cast<std::size_t>(f.fails_from - offset) : 0;
+    r.failed = true;
+  }
+  return r;
+}
+
+bool is_same_file(File f, Directory dir, const char* name) {
+  struct stat open_file {};
+  struct stat named {};
+  return ::fstat(fd_of(f), &open_file) == 0 && ::fstatat(fd_of(dir), name, &named, 0) == 0 &&
+         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+bool remove_file(Directory dir, const char* name) {
+  return ::unlinkat(fd_of(dir), name, 0) == 0;
 }
 
 bool create_output_file(Directory dir, const char* name, File& out) {
@@ -94,6 +152,11 @@ bool close_file(File& f) {
 
 void use_binary_mode(std::FILE*) {
   // POSIX streams never translate line ends.
+}
+
+bool utf16_answers() {
+  // such a file is no text a POSIX tool reads
+  return false;
 }
 
 bool is_console_window(std::FILE*) {

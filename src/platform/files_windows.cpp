@@ -74,22 +74,68 @@ bool full_path(Directory dir, const wchar_t* name, WidePath& out) {
   return true;
 }
 
-bool open_wide_listing(Directory dir, const wchar_t* name, File& out, std::uint64_t& size) {
+// Why a wide-character open of `path` failed, from the system's error code.
+void explain(DWORD code, const wchar_t* path, OpenError& out) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+      out.why = OpenFailure::kNoSuchFile;
+      return;
+    case ERROR_ACCESS_DENIED: {
+      // A folder is refused as access denied.
+      const DWORD attributes = ::GetFileAttributesW(path);
+      const bool folder =
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      out.why = folder ? OpenFailure::kFolder : OpenFailure::kDenied;
+      return;
+    }
+    default:
+      break;
+  }
+  out.why = OpenFailure::kOther;
+  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), out.message,
+                             static_cast<DWORD>(sizeof out.message), nullptr);
+  while (n > 0 && (out.message[n - 1] == '.' || out.message[n - 1] == ' ' ||
+                   out.message[n - 1] == '\n' || out.message[n - 1] == '\r'))
+    --n;
+  out.message[n] = '\0';
+  if (n == 0) std::strcpy(out.message, "system error");
+}
+
+bool open_wide_listing(Directory dir, const wchar_t* name, File& out, std::uint64_t& size,
+                       OpenError& error) {
   WidePath path;
-  if (!full_path(dir, name, path)) return false;
+  if (!full_path(dir, name, path)) {
+    error.why = OpenFailure::kNoSuchFile;  // no file has a longer path
+    return false;
+  }
   const HANDLE h =
       ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) {
+    explain(::GetLastError(), path, error);
+    return false;
+  }
   // A disk file only: NUL, CON, COM1 and pipes open too.
   LARGE_INTEGER bytes{};
   if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &bytes)) {
+    error.why = OpenFailure::kNotRegularFile;
     ::CloseHandle(h);
     return false;
   }
   out.handle = reinterpret_cast<std::intptr_t>(h);
   size = static_cast<std::uint64_t>(bytes.QuadPart);
   return true;
+}
+
+// The identity of an open file: its volume and its number there.
+bool identify(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
+  return ::GetFileInformationByHandle(h, &info) != 0;
 }
 
 HANDLE console_handle(std::FILE* stream) {
@@ -122,37 +168,71 @@ void close_directory(Directory& dir) {
 // so every name that opened so opens the same file), as UTF-8 (a file of
 // answers saved by a current editor), and in the console's input code page
 // (the OEM code page when standard input is no console window), in which a
-// console window hands over what is typed.
-// A file of answers saved as UTF-8 by an older Notepad begins with a byte
-// order mark, which the UTF-8 reading passes over.
-bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t& size) {
+// console window hands over what is typed. When none opens, the reason
+// given is the most telling: a file that exists but cannot be read says
+// more than a reading that names no file.
+bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t& size,
+                       OpenError& error) {
   const UINT readings[] = {CP_ACP, CP_UTF8,
                            is_console_window(stdin) ? ::GetConsoleCP() : ::GetOEMCP()};
-  constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
   WidePath wide;
+  error.why = OpenFailure::kNoSuchFile;
   for (const UINT code_page : readings) {
-    const char* text = name;
-    if (code_page == CP_UTF8 && std::strncmp(text, kByteOrderMark, 3) == 0) text += 3;
-    if (widen(text, code_page, wide) && open_wide_listing(dir, wide, out, size)) return true;
+    if (!widen(name, code_page, wide)) continue;
+    OpenError this_reading;
+    if (open_wide_listing(dir, wide, out, size, this_reading)) return true;
+    if (error.why == OpenFailure::kNoSuchFile) error = this_reading;
   }
   return false;
 }
 
-std::size_t read_at(File f, std::uint64_t offset, char* into, std::size_t capacity) {
-  std::size_t done = 0;
-  while (done < capacity) {
+ReadResult read_at(File f, std::uint64_t offset, char* into, std::size_t capacity) {
+  ReadResult r{0, false};
+  while (r.bytes < capacity) {
     // A synchronous handle reads at the offset the OVERLAPPED record names.
     OVERLAPPED at{};
-    const std::uint64_t from = offset + done;
+    const std::uint64_t from = offset + r.bytes;
     at.Offset = static_cast<DWORD>(from);
     at.OffsetHigh = static_cast<DWORD>(from >> 32);
-    const std::size_t left = capacity - done;
+    const std::size_t left = capacity - r.bytes;
     const auto wanted = static_cast<DWORD>(left < 0x40000000 ? left : 0x40000000);
     DWORD got = 0;
-    if (!::ReadFile(handle_of(f), into + done, wanted, &got, &at) || got == 0) break;
-    done += got;
+    if (!::ReadFile(handle_of(f), into + r.bytes, wanted, &got, &at)) {
+      r.failed = ::GetLastError() != ERROR_HANDLE_EOF;
+      break;
+    }
+    if (got == 0) break;
+    r.bytes += got;
   }
-  return done;
+  if (r.bytes > 0 && offset + r.bytes > f.fails_from) {
+    r.bytes = f.fails_from > offset ? static_cast<std::size_t>(f.fails_from - offset) : 0;
+    r.failed = true;
+  }
+  return r;
+}
+
+bool is_same_file(File f, Directory dir, const char* name) {
+  WidePath wide;
+  WidePath path;
+  if (!widen(name, CP_ACP, wide) || !full_path(dir, wide, path)) return false;
+  // No access asked: only the file's identity is read, whoever holds it.
+  const HANDLE h = ::CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION named{};
+  BY_HANDLE_FILE_INFORMATION open_file{};
+  const bool same = identify(h, named) && identify(handle_of(f), open_file) &&
+                    named.dwVolumeSerialNumber == open_file.dwVolumeSerialNumber &&
+                    named.nFileIndexHigh == open_file.nFileIndexHigh &&
+                    named.nFileIndexLow == open_file.nFileIndexLow;
+  ::CloseHandle(h);
+  return same;
+}
+
+bool remove_file(Directory dir, const char* name) {
+  WidePath wide;
+  WidePath path;
+  return widen(name, CP_ACP, wide) && full_path(dir, wide, path) && ::DeleteFileW(path) != 0;
 }
 
 bool create_output_file(Directory dir, const char* name, File& out) {
@@ -186,6 +266,10 @@ bool close_file(File& f) {
 
 void use_binary_mode(std::FILE* stream) {
   ::_setmode(::_fileno(stream), _O_BINARY);
+}
+
+bool utf16_answers() {
+  return true;
 }
 
 bool is_console_window(std::FILE* stream) {

@@ -5,10 +5,11 @@
 
 namespace corvel {
 
-void fill_block(platform::File file, std::uint64_t offset, std::size_t capacity,
+bool fill_block(platform::File file, std::uint64_t offset, std::size_t capacity,
                 const Kernel& kernel, BlockClasses& classes, Block& block) {
   block.offset = offset;
-  block.size = platform::read_at(file, offset, block.bytes, capacity);  // never into the slack
+  const platform::ReadResult read = platform::read_at(file, offset, block.bytes, capacity);
+  block.size = read.bytes;  // never into the slack
   if (kernel.classify != nullptr) {
     block.has_nul = block.size > 0 && kernel.classify(block.bytes, block.size, classes.step);
     index_lines(classes.step, block.size, block.lines);
@@ -16,6 +17,7 @@ void fill_block(platform::File file, std::uint64_t offset, std::size_t capacity,
     block.has_nul = std::memchr(block.bytes, kNul, block.size) != nullptr;
     index_lines_by_search(block.bytes, block.size, block.lines);
   }
+  return read.failed;
 }
 
 namespace {

@@ -40,8 +40,8 @@ struct BlockClasses {
 
 // Reads `capacity` (at most kBlockSize) bytes of the file from `offset`
 // into the block and indexes its lines. Fewer bytes are the end of the
-// file, or a read error, which a reader treats alike.
-void fill_block(platform::File file, std::uint64_t offset, std::size_t capacity,
+// file, or where a read failed: true then.
+bool fill_block(platform::File file, std::uint64_t offset, std::size_t capacity,
                 const Kernel& kernel, BlockClasses& classes, Block& block);
 
 // Two ways to the same index of the first `size` bytes of a block: from the

@@ -3,15 +3,16 @@
 namespace corvel {
 
 bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
-                 std::size_t block_size, const Kernel& kernel) {
+                 std::size_t block_size, const Kernel& kernel, std::uint64_t fails_from,
+                 platform::OpenError& error) {
   close_blocks(source);
   std::uint64_t size = 0;
-  if (!platform::open_listing_file(dir, name, source.file, size)) return false;
+  if (!platform::open_listing_file(dir, name, source.file, size, error)) return false;
+  source.file.fails_from = fails_from;
   source.file_size = size;
   source.block_size = block_size > 0 && block_size < kBlockSize ? block_size : kBlockSize;
   source.kernel = &kernel;
-  source.next = 0;
-  source.ended = false;
+  rewind_blocks(source);
   return true;
 }
 
@@ -29,16 +30,19 @@ const Block& next_block(BlockSource& s) {
     block.size = 0;
     block.has_nul = false;
     block.lines.count = 0;
-  } else {
-    fill_block(s.file, number * s.block_size, s.block_size, *s.kernel, s.classes, block);
+    return block;
   }
-  s.ended = block.size < s.block_size;
+  s.failed = fill_block(s.file, number * s.block_size, s.block_size, *s.kernel, s.classes, block);
+  s.ended = s.failed || block.size < s.block_size;
+  s.line_feeds += block.lines.count;
   return block;
 }
 
 void rewind_blocks(BlockSource& s) {
   s.next = 0;
   s.ended = false;
+  s.failed = false;
+  s.line_feeds = 0;
 }
 
 }  // namespace corvel

@@ -14,22 +14,25 @@ struct BlockSource {
   std::uint64_t file_size = 0;  // as it was when opened
   std::size_t block_size = kBlockSize;
   const Kernel* kernel = nullptr;
-  std::uint64_t next = 0;  // the number of the block read next
-  bool ended = false;      // the block read last was the file's last
+  std::uint64_t next = 0;        // the number of the block read next
+  bool ended = false;            // the block read last was the file's last, or failed
+  bool failed = false;           // the block read last stopped at a read error
+  std::uint64_t line_feeds = 0;  // in the blocks read since the first
   Block block;
   BlockClasses classes;
 };
 
 // Opens a regular file in `dir` (platform::open_listing_file) to be read in
 // blocks of `block_size` bytes (kBlockSize when 0 or more), indexed with
-// `kernel`.
+// `kernel`. Reads past `fails_from` fail (a seam for tests).
 bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
-                 std::size_t block_size, const Kernel& kernel);
+                 std::size_t block_size, const Kernel& kernel, std::uint64_t fails_from,
+                 platform::OpenError& error);
 void close_blocks(BlockSource& source);
 
 // The next block of the file. Its size is below the block size only for
-// the file's last block, and 0 after it. The block returned before is gone
-// once this is called.
+// the file's last block or one whose read failed, and 0 after it. The
+// block returned before is gone once this is called.
 const Block& next_block(BlockSource& source);
 
 // The next block is the file's first again.

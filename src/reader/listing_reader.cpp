@@ -17,9 +17,10 @@ ReaderHandle make_listing_reader() {
 }
 
 bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
-                  const ReadOptions& options) {
+                  const ReadOptions& options, platform::OpenError& error) {
   close_listing(in);
-  if (!open_blocks(in.source, dir, name, options.block_size, active_kernel())) {
+  if (!open_blocks(in.source, dir, name, options.block_size, active_kernel(), options.fails_from,
+                   error)) {
     return false;
   }
   in.at_start = true;
@@ -34,6 +35,7 @@ void close_listing(ListingReader& in) {
   in.end_offset = 0;
   in.at_eof = false;
   in.at_start = false;
+  in.failed_line = 0;
 }
 
 void rewind_listing(ListingReader& in) {
@@ -41,12 +43,20 @@ void rewind_listing(ListingReader& in) {
   rewind_blocks(in.source);
   in.pos = in.end = 0;
   in.end_offset = 0;
-  in.at_eof = false;
+  in.at_eof = in.failed_line != 0;
   in.at_start = true;
 }
 
 bool at_first_byte(const ListingReader& in) {
   return in.at_start;
+}
+
+std::int64_t failed_at_line(const ListingReader& in) {
+  return in.failed_line;
+}
+
+bool is_the_listing(const ListingReader& in, platform::Directory dir, const char* name) {
+  return platform::is_open(in.source.file) && platform::is_same_file(in.source.file, dir, name);
 }
 
 bool has_byte(ListingReader& in) {
@@ -55,6 +65,10 @@ bool has_byte(ListingReader& in) {
   in.at_start = false;
   const Block& block = next_block(in.source);
   if (block.size == 0) {
+    // Every byte before a failed read has been read: the failure is met.
+    if (in.source.failed) {
+      in.failed_line = 1 + static_cast<std::int64_t>(in.source.line_feeds);
+    }
     in.pos = in.end = 0;
     in.at_eof = true;
     return false;

@@ -28,16 +28,30 @@ ReaderHandle make_listing_reader();
 // How the reader reads; every way gives the same lines. Tests vary them.
 struct ReadOptions {
   std::size_t block_size = 0;  // bytes per read of the file; 0 (or more) for the usual 128 KiB
+  // Reads of the bytes from this offset on fail, as a failing disk's would.
+  std::uint64_t fails_from = platform::File::kNever;
 };
 
 // Opens `name` in `dir` as raw bytes, only when it is a regular file (see
-// platform::open_listing_file). Closes whatever was open before.
+// platform::open_listing_file); `error` says why not. Closes whatever was
+// open before.
 bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
-                  const ReadOptions& options);
+                  const ReadOptions& options, platform::OpenError& error);
 void close_listing(ListingReader& in);
 
-// Back to the first byte, with the end-of-file state cleared.
+// Back to the first byte, with the end-of-file state cleared; but once a
+// read has failed the listing stays at its end: what lies past the failure
+// cannot be read, and reading the bytes before it again would only repeat
+// part of the listing.
 void rewind_listing(ListingReader& in);
+
+// The line of the listing (1 + the line feeds before it) that holds the
+// first byte a read needed and could not get because of an error, or 0
+// while no read has failed. A read that fails is the listing's end.
+std::int64_t failed_at_line(const ListingReader& in);
+
+// The open listing is the file `name` in `dir`, by whatever name or link.
+bool is_the_listing(const ListingReader& in, platform::Directory dir, const char* name);
 
 // Opened or rewound, and nothing read since.
 bool at_first_byte(const ListingReader& in);

@@ -23,6 +23,7 @@ struct ListingReader {
   std::uint64_t end_offset = 0;  // the file offset of `end`
   bool at_eof = false;           // sticky like a stdio end-of-file flag, cleared by rewind
   bool at_start = false;
+  std::int64_t failed_line = 0;  // see failed_at_line; sticky until the listing is closed
 
   Line spill;  // a read that spans two blocks
   Line kept;   // the first line of a row pair, when the next read would move its block

@@ -13,6 +13,7 @@ namespace corvel {
 inline constexpr int kTimeSlots = 200000;  // slot 0 is the -999.0 floor
 inline constexpr int kMaxElements = 100;
 inline constexpr int kSampleColumns = 200000;
+inline constexpr int kStoredCellWords = (kSampleColumns + 63) / 64;  // a bit per sample column
 
 inline constexpr std::size_t kNameChars = 4095;     // longest listing name accepted
 inline constexpr std::size_t kOutputNameSize = 32;  // "-2147483648_stressTH.dat" fits

@@ -24,6 +24,7 @@ void reset_extraction_state(ExtractionState& state) {
   // Stores only reach rows below the element count and columns below the mark.
   for (int row = 0; row < state.element_count; ++row) {
     std::fill_n(state.stress_table[row], state.stress_columns_written, 0.0F);
+    std::fill_n(state.stored_cells[row], (state.stress_columns_written + 63) / 64, 0U);
   }
   state.stress_columns_written = 0;
   std::fill(std::begin(state.element_list), std::end(state.element_list), 0);
@@ -40,6 +41,7 @@ void reset_extraction_state(ExtractionState& state) {
   state.scan_counter = 0;
   state.output_name[0] = '\0';
   state.limits_met = {};
+  state.findings = {};
 }
 
 void note_read_limit(ExtractionState& state, std::int32_t limit) {

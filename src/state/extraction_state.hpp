@@ -34,6 +34,10 @@ struct ExtractionState {
   std::int32_t element_list[kMaxElements];
   std::int32_t element_count;
   float stress_table[kMaxElements][kSampleColumns];
+  // Bit k of row e: the stress sample pass stored a value in that cell. A
+  // cell it never stored reads 0.0 like a stored 0.0, and the run must say
+  // which it wrote.
+  std::uint64_t stored_cells[kMaxElements][kStoredCellWords];
 
   Line line_window[kWindowLines];
   TokenSlots token_slots;
@@ -52,6 +56,12 @@ struct ExtractionState {
     bool time_table_full;             // an increasing time the time table had no room for
     std::int32_t stopped_reading_at;  // the smallest read limit that stopped a loop early, or 0
   } limits_met;
+
+  // What else the files cannot show, for the notes after the limits'.
+  struct Findings {
+    bool acceleration_header_found;           // by the node table scan
+    bool output_is_listing[kMaxElements];     // the file of that position is the listing
+  } findings;
 };
 
 // A loop over the listing stopped at its read limit with bytes left to read.
@@ -63,6 +73,10 @@ ExtractionState& process_state();
 // Puts every field back to its start value, clearing only the table cells an
 // earlier run in this process can have written.
 void reset_extraction_state(ExtractionState& state);
+
+inline void mark_stored(ExtractionState& state, int row, std::int64_t column) {
+  state.stored_cells[row][column / 64] |= std::uint64_t{1} << (column % 64);
+}
 
 inline Line& line(ExtractionState& state, int n) {
   return state.line_window[n];
