@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "run/run_sequence.hpp"
 
 namespace corvel::test {
@@ -109,7 +111,7 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
   std::fwrite(answers.data(), 1, answers.size(), in);
   std::rewind(in);
 
-  RunIo io{in, out, directory, ways.share_reads, ReadOptions{ways.block_size}};
+  RunIo io{in, out, directory, ways.share_reads, ReadOptions{ways.block_size, ways.fails_from, ways.fails_once}};
   RunResult result;
   result.status = run_extraction(process_state(), io);
   std::fclose(in);
@@ -120,6 +122,22 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
     result.console.append(chunk, n);
   std::fclose(out);
   return result;
+}
+
+void for_every_way(const std::vector<std::size_t>& block_sizes,
+                   const std::function<void(ReadWays ways, const std::string& how)>& run) {
+  for (const KernelId id : kAllKernels) {
+    if (!kernel_available(id)) continue;
+    const ForcedKernel forced(id);
+    for (const std::size_t size : block_sizes) {
+      for (const bool share : {true, false}) {
+        run(ReadWays{share, size, platform::File::kNever, false},
+            std::string(kernel(id).name) + ", blocks of " + std::to_string(size) +
+                (share ? ", one read" : ", two reads"));
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
 }
 
 ListingReader& open_fixture(std::string_view bytes, const ReadOptions& options) {

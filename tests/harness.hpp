@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "bytes/kernel.hpp"
 #include "platform/files.hpp"
 #include "reader/listing_reader.hpp"
 #include "state/extraction_state.hpp"
@@ -64,7 +67,25 @@ inline constexpr const char* kListingName = "listing.lis";
 struct ReadWays {
   bool share_reads = true;
   std::size_t block_size = 0;  // 0: the usual size
+  std::uint64_t fails_from = platform::File::kNever;  // reads of the listing fail from here
+  bool fails_once = false;                            // the first such read only
 };
+
+// Forces a kernel for as long as it lives; the processor's own choice is
+// back when it goes, also when a failed assertion leaves the test early.
+class ForcedKernel {
+ public:
+  explicit ForcedKernel(KernelId id) { use_kernel(id); }
+  ~ForcedKernel() { use_best_kernel(); }
+  ForcedKernel(const ForcedKernel&) = delete;
+  ForcedKernel& operator=(const ForcedKernel&) = delete;
+};
+
+// Calls `run` once for every way a run can read: each available kernel,
+// each of `block_sizes`, one shared read and two, with `how` naming it;
+// stops at the first way after which the test has a fatal failure.
+void for_every_way(const std::vector<std::size_t>& block_sizes,
+                   const std::function<void(ReadWays ways, const std::string& how)>& run);
 
 // Writes `listing` as listing.lis, runs with `answers` on standard input and
 // collects what the run wrote. `prepare` may shape the directory first.

@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "bytes/kernel.hpp"
+#include "expected_console.hpp"
 #include "harness.hpp"
+#include "listing_builder.hpp"
+#include "reader/block.hpp"
 #include "random_listing.hpp"
 #include "reference_model.hpp"
 
@@ -48,29 +53,21 @@ void expect_as_modelled(const std::string& listing, const ModelRun& model, const
     ASSERT_EQ(text_of(s.token_slots.slot[n]), model.slots[static_cast<std::size_t>(n - 1)])
         << how << ": slot " << n;
   }
+  // A failed read fails the run, whatever else went well.
+  if (model.notes.find(" Note: reading the listing failed") != std::string::npos) {
+    ASSERT_EQ(r.status, 1) << how;
+  }
   (void)listing;
 }
 
 void run_every_way(const std::string& listing, const std::vector<std::size_t>& block_sizes,
-                   const std::string& name) {
-  const ModelRun model = model_run(listing);
-  for (KernelId id : kAllKernels) {
-    if (!kernel_available(id)) continue;
-    use_kernel(id);
-    for (std::size_t size : block_sizes) {
-      for (const bool share : {true, false}) {
-        const std::string how = name + ", " + kernel(id).name + ", blocks of " +
-                                std::to_string(size) + (share ? ", one read" : ", two reads");
-        const RunResult r = run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{share, size});
-        expect_as_modelled(listing, model, r, how);
-        if (::testing::Test::HasFatalFailure()) {
-          use_best_kernel();
-          return;
-        }
-      }
-    }
-  }
-  use_best_kernel();
+                   const std::string& name, std::uint64_t fails_from = platform::File::kNever) {
+  const ModelRun model = model_run(listing, fails_from);
+  for_every_way(block_sizes, [&](ReadWays ways, const std::string& how) {
+    ways.fails_from = fails_from;
+    const RunResult r = run_listing(listing, "listing.lis 1 0\n", {}, ways);
+    expect_as_modelled(listing, model, r, name + ", " + how);
+  });
 }
 
 TEST(ReadingWays, WholeRunsAsThePlainModelRunsThem) {
@@ -83,6 +80,69 @@ TEST(ReadingWays, WholeRunsAsThePlainModelRunsThem) {
 TEST(ReadingWays, WholeRunsOverManyFullBlocks) {
   RandomListing random(99);
   run_every_way(random.listing(5 * (std::size_t{1} << 17)), {0}, "five blocks");
+}
+
+
+// A read of the listing that fails, at offsets on and off the edges of every
+// block size and of the lines the scans look for: the run reads up to the
+// failure, counts the listing ended from there (also after a rewind),
+// writes what it read and says where, exactly as the plain model does.
+TEST(ReadingWays, AReadThatFailsEndsTheListingThereEveryWay) {
+  RandomListing random(7);
+  const std::string listing = random.listing(12 * 1024);
+  const std::vector<std::size_t> sizes = {200, 777, 4096, 0};
+  std::vector<std::uint64_t> offsets = {0, 1, 199, 200, 201, 777, 4096, 4097, listing.size() - 1};
+  for (const std::string_view line : {"TIME STEP =", "S T R E S S E S", "A C C E L"}) {
+    const std::size_t at = listing.find(line);
+    if (at != std::string::npos) offsets.insert(offsets.end(), {at, at + 3});
+  }
+  for (const std::uint64_t at : offsets) {
+    run_every_way(listing, sizes, "fails at " + std::to_string(at), at);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(ReadingWays, TheFailedLineIsNamedAndTheRunFails) {
+  // Step 3's table is cut at its second row: the read of byte `at` fails.
+  std::string listing = acceleration_table({1}) + bar_stress_table({{"11", "1.0E+00"}, {"12", "1.0E+00"}});
+  for (int step = 1; step <= 3; ++step) {
+    listing += time_step_line(std::to_string(step) + ".0E+00") +
+               bar_stress_table({{"11", std::to_string(step) + ".1E+00"},
+                                 {"12", std::to_string(step) + ".2E+00"}});
+  }
+  const std::size_t at = listing.rfind("  12 ") + 2;
+  const long line = 1 + static_cast<long>(std::count(listing.begin(), listing.begin() + static_cast<long>(at), '\n'));
+  const RunResult r = run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{true, 0, at});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.files.at("11_stressTH.dat"), row(" 1.0000e+000", " 1.1000e+000") +
+                                               row(" 2.0000e+000", " 2.1000e+000") +
+                                               row(" 3.0000e+000", " 3.1000e+000"));
+  const std::string tail = r.console.substr(r.console.find(" File: 12_stressTH.dat opened. \n"));
+  EXPECT_EQ(tail, " File: 12_stressTH.dat opened. \n"
+                  " Note: reading the listing failed at line " + std::to_string(line) +
+                  "; anything after it is not in the histories. \n"
+                  " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, "
+                  "for element 12 at time 3.0000e+000. \n");
+}
+
+TEST(ReadingWays, AfterAFailedReadNoPassReadsPastIt) {
+  // A share that drops once, past the first block, while the passes over
+  // time read: read apart, the time step pass meets the failure and the
+  // sample pass, after the rewind, must end where it did, though a read
+  // there would now succeed; read together, both end there at once.
+  std::string listing = acceleration_table({1}) + bar_stress_table({{"11", "0.0E+00"}});
+  for (int step = 1; listing.size() < 3 * kBlockSize; ++step) {
+    listing += time_step_line(std::to_string(step) + ".0E-03") +
+               bar_stress_table({{"11", std::to_string(step) + ".5E+00"}});
+  }
+  const std::uint64_t at = 2 * kBlockSize + 1000;
+  const RunResult together = run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{true, 0, at, true});
+  const RunResult apart = run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{false, 0, at, true});
+  EXPECT_EQ(apart.console, together.console);
+  EXPECT_EQ(apart.files, together.files);
+  EXPECT_EQ(apart.status, 1);
+  const ModelRun model = model_run(listing, at);
+  EXPECT_EQ(together.console.substr(together.console.size() - model.notes.size()), model.notes);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ std::string written_time(double time) {
 }  // namespace
 
 int PlainListing::peek() {
-  if (!failed_ && pos_ < bytes_.size() && pos_ >= fails_from_) failed_ = true;
+  if (pos_ < bytes_.size() && pos_ >= fails_from_) failed_ = true;
   return at_end() ? -1 : static_cast<unsigned char>(bytes_[pos_]);
 }
 

@@ -14,8 +14,8 @@
 namespace corvel::test {
 
 // The listing read as the rules say, byte by byte. A read that needs the
-// byte at `fails_from` fails there, and the listing is at its end from then
-// on, rewound or not.
+// byte at `fails_from` fails there, and from then on the listing ends
+// before that byte, rewound or not.
 class PlainListing {
  public:
   explicit PlainListing(std::string_view bytes, std::size_t fails_from = std::string_view::npos)
@@ -28,7 +28,7 @@ class PlainListing {
   // file before the first) and the first field's value.
   int read_node_row(std::int32_t& id);
   void rewind() { pos_ = 0; }
-  bool at_end() const { return failed_ || pos_ >= bytes_.size(); }
+  bool at_end() const { return pos_ >= bytes_.size() || (failed_ && pos_ >= fails_from_); }
   // The line that holds the byte a read failed at, or 0.
   long failed_line() const;
 

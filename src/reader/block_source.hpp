@@ -17,17 +17,22 @@ struct BlockSource {
   std::uint64_t next = 0;        // the number of the block read next
   bool ended = false;            // the block read last was the file's last, or failed
   bool failed = false;           // the block read last stopped at a read error
+  std::uint64_t failed_at = 0;   // and the offset of the byte it could not read
+  // Where the listing counts as ending once a read has failed there: no
+  // block reaches past it, so that every pass ends where the first did.
+  std::uint64_t readable_to = platform::File::kNever;
   std::uint64_t line_feeds = 0;  // in the blocks read since the first
+  bool fails_once = false;       // the seam's failure comes back to life after one read
   Block block;
   BlockClasses classes;
 };
 
 // Opens a regular file in `dir` (platform::open_listing_file) to be read in
 // blocks of `block_size` bytes (kBlockSize when 0 or more), indexed with
-// `kernel`. Reads past `fails_from` fail (a seam for tests).
+// `kernel`. Reads past `fails_from` fail, once or always (a seam for tests).
 bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
                  std::size_t block_size, const Kernel& kernel, std::uint64_t fails_from,
-                 platform::OpenError& error);
+                 bool fails_once, platform::OpenError& error);
 void close_blocks(BlockSource& source);
 
 // The next block of the file. Its size is below the block size only for

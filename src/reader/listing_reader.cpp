@@ -20,7 +20,7 @@ bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
                   const ReadOptions& options, platform::OpenError& error) {
   close_listing(in);
   if (!open_blocks(in.source, dir, name, options.block_size, active_kernel(), options.fails_from,
-                   error)) {
+                   options.fails_once, error)) {
     return false;
   }
   in.at_start = true;
@@ -43,7 +43,7 @@ void rewind_listing(ListingReader& in) {
   rewind_blocks(in.source);
   in.pos = in.end = 0;
   in.end_offset = 0;
-  in.at_eof = in.failed_line != 0;
+  in.at_eof = false;
   in.at_start = true;
 }
 
@@ -65,9 +65,11 @@ bool has_byte(ListingReader& in) {
   in.at_start = false;
   const Block& block = next_block(in.source);
   if (block.size == 0) {
-    // Every byte before a failed read has been read: the failure is met.
-    if (in.source.failed) {
+    // Every byte before a failed read has been read: the failure is met,
+    // and the listing ends there for the rest of the run.
+    if (in.source.failed && in.failed_line == 0) {
       in.failed_line = 1 + static_cast<std::int64_t>(in.source.line_feeds);
+      in.source.readable_to = in.source.failed_at;
     }
     in.pos = in.end = 0;
     in.at_eof = true;
@@ -84,7 +86,8 @@ bool has_byte(ListingReader& in) {
 
 bool bytes_left(const ListingReader& in) {
   if (in.pos < in.end) return true;
-  return !in.at_eof && platform::is_open(in.source.file) && in.end_offset < in.source.file_size;
+  return !in.at_eof && platform::is_open(in.source.file) && in.end_offset < in.source.file_size &&
+         in.end_offset < in.source.readable_to;
 }
 
 namespace {

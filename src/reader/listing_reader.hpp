@@ -28,8 +28,11 @@ ReaderHandle make_listing_reader();
 // How the reader reads; every way gives the same lines. Tests vary them.
 struct ReadOptions {
   std::size_t block_size = 0;  // bytes per read of the file; 0 (or more) for the usual 128 KiB
-  // Reads of the bytes from this offset on fail, as a failing disk's would.
+  // Reads of the bytes from this offset on fail, as a failing disk's would;
+  // with `fails_once`, only the first such read, as a share that drops for
+  // a moment and comes back.
   std::uint64_t fails_from = platform::File::kNever;
+  bool fails_once = false;
 };
 
 // Opens `name` in `dir` as raw bytes, only when it is a regular file (see
@@ -39,15 +42,15 @@ bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
                   const ReadOptions& options, platform::OpenError& error);
 void close_listing(ListingReader& in);
 
-// Back to the first byte, with the end-of-file state cleared; but once a
-// read has failed the listing stays at its end: what lies past the failure
-// cannot be read, and reading the bytes before it again would only repeat
-// part of the listing.
+// Back to the first byte, with the end-of-file state cleared.
 void rewind_listing(ListingReader& in);
 
 // The line of the listing (1 + the line feeds before it) that holds the
 // first byte a read needed and could not get because of an error, or 0
-// while no read has failed. A read that fails is the listing's end.
+// while no read has failed. The listing then ends before that byte for the
+// rest of the run: every later read, also after a rewind, reports the end
+// of the file there, so that every pass reads the same listing whether the
+// passes over time share a read or not, and none reads past the failure.
 std::int64_t failed_at_line(const ListingReader& in);
 
 // The open listing is the file `name` in `dir`, by whatever name or link.
