@@ -155,8 +155,7 @@ TEST(Dialog, AListingThatCannotBeOpenedEndsTheRunAndSaysWhy) {
   for (const auto& c : cases) {
     const RunResult r =
         run_listing("whatever\n", c.answers, [](ScratchDir& d) { d.make_dir("sub"); });
-    EXPECT_EQ(r.console, kFailedRun + " Failed to open file: " + c.shown + " \n" + c.why)
-        << c.name;
+    EXPECT_EQ(r.console, kFailedRun + " Failed to open file: " + c.shown + " \n" + c.why) << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_TRUE(r.files.empty()) << c.name;
   }

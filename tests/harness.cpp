@@ -111,7 +111,8 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
   std::fwrite(answers.data(), 1, answers.size(), in);
   std::rewind(in);
 
-  RunIo io{in, out, directory, ways.share_reads, ReadOptions{ways.block_size, ways.fails_from, ways.fails_once}};
+  RunIo io{in, out, directory, ways.share_reads,
+           ReadOptions{ways.block_size, ways.fails_from, ways.fails_once}};
   RunResult result;
   result.status = run_extraction(process_state(), io);
   std::fclose(in);

@@ -66,7 +66,7 @@ inline constexpr const char* kListingName = "listing.lis";
 // How the run reads the listing; every way must give the same run.
 struct ReadWays {
   bool share_reads = true;
-  std::size_t block_size = 0;  // 0: the usual size
+  std::size_t block_size = 0;                         // 0: the usual size
   std::uint64_t fails_from = platform::File::kNever;  // reads of the listing fail from here
   bool fails_once = false;                            // the first such read only
 };

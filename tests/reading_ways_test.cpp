@@ -15,8 +15,8 @@
 #include "expected_console.hpp"
 #include "harness.hpp"
 #include "listing_builder.hpp"
-#include "reader/block.hpp"
 #include "random_listing.hpp"
+#include "reader/block.hpp"
 #include "reference_model.hpp"
 
 namespace corvel::test {
@@ -82,7 +82,6 @@ TEST(ReadingWays, WholeRunsOverManyFullBlocks) {
   run_every_way(random.listing(5 * (std::size_t{1} << 17)), {0}, "five blocks");
 }
 
-
 // A read of the listing that fails, at offsets on and off the edges of every
 // block size and of the lines the scans look for: the run reads up to the
 // failure, counts the listing ended from there (also after a rewind),
@@ -104,25 +103,29 @@ TEST(ReadingWays, AReadThatFailsEndsTheListingThereEveryWay) {
 
 TEST(ReadingWays, TheFailedLineIsNamedAndTheRunFails) {
   // Step 3's table is cut at its second row: the read of byte `at` fails.
-  std::string listing = acceleration_table({1}) + bar_stress_table({{"11", "1.0E+00"}, {"12", "1.0E+00"}});
+  std::string listing =
+      acceleration_table({1}) + bar_stress_table({{"11", "1.0E+00"}, {"12", "1.0E+00"}});
   for (int step = 1; step <= 3; ++step) {
     listing += time_step_line(std::to_string(step) + ".0E+00") +
                bar_stress_table({{"11", std::to_string(step) + ".1E+00"},
                                  {"12", std::to_string(step) + ".2E+00"}});
   }
   const std::size_t at = listing.rfind("  12 ") + 2;
-  const long line = 1 + static_cast<long>(std::count(listing.begin(), listing.begin() + static_cast<long>(at), '\n'));
+  const long line = 1 + static_cast<long>(std::count(
+                            listing.begin(), listing.begin() + static_cast<long>(at), '\n'));
   const RunResult r = run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{true, 0, at});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.files.at("11_stressTH.dat"), row(" 1.0000e+000", " 1.1000e+000") +
                                                row(" 2.0000e+000", " 2.1000e+000") +
                                                row(" 3.0000e+000", " 3.1000e+000"));
   const std::string tail = r.console.substr(r.console.find(" File: 12_stressTH.dat opened. \n"));
-  EXPECT_EQ(tail, " File: 12_stressTH.dat opened. \n"
-                  " Note: reading the listing failed at line " + std::to_string(line) +
-                  "; anything after it is not in the histories. \n"
-                  " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, "
-                  "for element 12 at time 3.0000e+000. \n");
+  EXPECT_EQ(tail,
+            " File: 12_stressTH.dat opened. \n"
+            " Note: reading the listing failed at line " +
+                std::to_string(line) +
+                "; anything after it is not in the histories. \n"
+                " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, "
+                "for element 12 at time 3.0000e+000. \n");
 }
 
 TEST(ReadingWays, AfterAFailedReadNoPassReadsPastIt) {
@@ -136,8 +139,10 @@ TEST(ReadingWays, AfterAFailedReadNoPassReadsPastIt) {
                bar_stress_table({{"11", std::to_string(step) + ".5E+00"}});
   }
   const std::uint64_t at = 2 * kBlockSize + 1000;
-  const RunResult together = run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{true, 0, at, true});
-  const RunResult apart = run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{false, 0, at, true});
+  const RunResult together =
+      run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{true, 0, at, true});
+  const RunResult apart =
+      run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{false, 0, at, true});
   EXPECT_EQ(apart.console, together.console);
   EXPECT_EQ(apart.files, together.files);
   EXPECT_EQ(apart.status, 1);

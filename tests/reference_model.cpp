@@ -38,7 +38,8 @@ int PlainListing::peek() {
 
 long PlainListing::failed_line() const {
   if (!failed_) return 0;
-  return 1 + static_cast<long>(std::count(bytes_.begin(), bytes_.begin() + static_cast<long>(fails_from_), '\n'));
+  return 1 + static_cast<long>(
+                 std::count(bytes_.begin(), bytes_.begin() + static_cast<long>(fails_from_), '\n'));
 }
 
 bool PlainListing::read_line(std::string& line) {
@@ -335,11 +336,13 @@ struct Model {
     std::string time = written_time(out.times[first_row]);
     if (count == 1) {
       return " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, "
-             "for element " + id + " at time " + time + ". \n";
+             "for element " +
+             id + " at time " + time + ". \n";
     }
     return " Note: " + std::to_string(count) +
            " stress values were not found in the listing; the files hold 0.0 for them, the "
-           "first for element " + id + " at time " + time + ". \n";
+           "first for element " +
+           id + " at time " + time + ". \n";
   }
 };
 

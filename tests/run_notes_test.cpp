@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #if !defined(_WIN32)
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 #endif
 
 #include "console/console.hpp"
@@ -31,11 +31,13 @@ std::string notes_of(const std::string& console) {
 std::string missing(int count, const std::string& id, const std::string& time) {
   if (count == 1) {
     return " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, for "
-           "element " + id + " at time " + time + ". \n";
+           "element " +
+           id + " at time " + time + ". \n";
   }
   return " Note: " + std::to_string(count) +
          " stress values were not found in the listing; the files hold 0.0 for them, the first "
-         "for element " + id + " at time " + time + ". \n";
+         "for element " +
+         id + " at time " + time + ". \n";
 }
 
 const std::string kNoTime = " Note: no time value was found; the files hold no rows. \n";
@@ -45,12 +47,14 @@ std::string steps_of(int steps, int from = 1) {
   std::string s;
   for (int step = from; step < from + steps; ++step) {
     const std::string n = std::to_string(step);
-    s += time_step_line(n + ".0E-02") + bar_stress_table({{"11", n + ".1E+00"}, {"12", n + ".2E+00"}});
+    s += time_step_line(n + ".0E-02") +
+         bar_stress_table({{"11", n + ".1E+00"}, {"12", n + ".2E+00"}});
   }
   return s;
 }
 
-const std::string kList = acceleration_table({1}) + bar_stress_table({{"11", "0.0"}, {"12", "0.0"}});
+const std::string kList =
+    acceleration_table({1}) + bar_stress_table({{"11", "0.0"}, {"12", "0.0"}});
 
 TEST(RunNotes, EachFromAListingThatShowsItEveryWay) {
   struct Case {
@@ -76,8 +80,8 @@ TEST(RunNotes, EachFromAListingThatShowsItEveryWay) {
       {"no time step line", kList + bar_stress_table({{"11", "1.0"}, {"12", "2.0"}}), kNoTime},
       {"an initial state, then a table a step", kList + steps_of(3), ""},
       {"a table a step and no initial state", per_step, ""},
-      {"cut off inside the last step's table",
-       cut_short.substr(0, cut_short.rfind("  12 ")), missing(1, "12", "3.0000e-002")},
+      {"cut off inside the last step's table", cut_short.substr(0, cut_short.rfind("  12 ")),
+       missing(1, "12", "3.0000e-002")},
       {"a row pair missing from one step's table", without_12, missing(1, "12", "3.0000e-002")},
       {"a time step line without a table", kList + steps_of(2) + time_step_line("3.0E-02"),
        missing(2, "11", "3.0000e-002")},
@@ -96,9 +100,9 @@ TEST(RunNotes, EachFromAListingThatShowsItEveryWay) {
 TEST(RunNotes, ATableAStepGivesARowAStepAndTheInitialStateIsPassedOver) {
   const std::string t1 = " 1.0000e-002", t2 = " 2.0000e-002", t3 = " 3.0000e-002";
   // No initial state: row k is step k's.
-  RunResult r = run_listing(time_step_line("1.0E-02") + acceleration_table({1}) +
-                            bar_stress_table({{"11", "1.1E+00"}, {"12", "1.2E+00"}}) +
-                            steps_of(2, 2));
+  RunResult r =
+      run_listing(time_step_line("1.0E-02") + acceleration_table({1}) +
+                  bar_stress_table({{"11", "1.1E+00"}, {"12", "1.2E+00"}}) + steps_of(2, 2));
   EXPECT_EQ(r.files.at("11_stressTH.dat"),
             row(t1, " 1.1000e+000") + row(t2, " 2.1000e+000") + row(t3, " 3.1000e+000"));
   // An initial state's table first: passed over, and row k is step k's too.
@@ -110,18 +114,19 @@ TEST(RunNotes, ATableAStepGivesARowAStepAndTheInitialStateIsPassedOver) {
 
 // The listing named like one of its histories, reached by every kind of name.
 TEST(RunNotes, TheListingIsNeverWrittenOver) {
-  const std::string listing = acceleration_table({1}) +
-                              bar_stress_table({{"11", "0.0"}, {"12", "0.0"}, {"11", "0.0"}}) +
-                              time_step_line("1.0") +
-                              bar_stress_table({{"12", "2.0"}, {"11", "1.0"}});
+  const std::string listing =
+      acceleration_table({1}) + bar_stress_table({{"11", "0.0"}, {"12", "0.0"}, {"11", "0.0"}}) +
+      time_step_line("1.0") + bar_stress_table({{"12", "2.0"}, {"11", "1.0"}});
   struct Case {
     const char* what;
     std::string answer;
     std::function<void(ScratchDir&)> prepare;
   };
   const Case cases[] = {
-      {"by its name", "11_stressTH.dat", [&](ScratchDir& d) { d.write_file("11_stressTH.dat", listing); }},
-      {"by ./name", "./11_stressTH.dat", [&](ScratchDir& d) { d.write_file("11_stressTH.dat", listing); }},
+      {"by its name", "11_stressTH.dat",
+       [&](ScratchDir& d) { d.write_file("11_stressTH.dat", listing); }},
+      {"by ./name", "./11_stressTH.dat",
+       [&](ScratchDir& d) { d.write_file("11_stressTH.dat", listing); }},
       {"through a hard link", kListingName,
        [&](ScratchDir& d) {
          std::filesystem::create_hard_link(d.path() / kListingName, d.path() / "11_stressTH.dat");
@@ -130,7 +135,8 @@ TEST(RunNotes, TheListingIsNeverWrittenOver) {
        [&](ScratchDir& d) { d.make_link("11_stressTH.dat", kListingName); }},
   };
   for (const Case& c : cases) {
-    if (kOnWindows && std::string(c.what) == "through a symbolic link") continue;  // needs a privilege
+    if (kOnWindows && std::string(c.what) == "through a symbolic link")
+      continue;  // needs a privilege
     ScratchDir dir;
     dir.write_file(kListingName, listing);
     c.prepare(dir);
@@ -140,7 +146,8 @@ TEST(RunNotes, TheListingIsNeverWrittenOver) {
         " Note: 11_stressTH.dat is the listing itself; it was not written over. \n";
     EXPECT_NE(r.console.find(failed + " File: 12_stressTH.dat opened. \n" + failed + note),
               std::string::npos)
-        << c.what << "\n" << r.console;
+        << c.what << "\n"
+        << r.console;
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(read_file(dir.path() / "11_stressTH.dat"), listing) << c.what;
     EXPECT_EQ(read_file(dir.path() / kListingName), listing) << c.what;
@@ -193,8 +200,8 @@ TEST(RunNotes, AFileTheDiskCouldNotTakeWholeIsRemoved) {
   }
   std::string expected;
   for (const char* id : {"11", "12", "13", "14"}) {
-    expected += std::string(" File: ") + id + "_stressTH.dat opened. \n Failed to write file: " +
-                id + "_stressTH.dat \n";
+    expected += std::string(" File: ") + id +
+                "_stressTH.dat opened. \n Failed to write file: " + id + "_stressTH.dat \n";
   }
   EXPECT_EQ(r.console.substr(r.console.find(" File: 11")), expected);
   EXPECT_EQ(r.status, 1);
@@ -251,12 +258,28 @@ TEST(RunNotes, StartMarksOfAnswers) {
     std::string read;
   };
   const Case cases[] = {
-      {"UTF-8 mark", "\xEF\xBB\xBF" "a b\n", false, "a b\n"},
+      {"UTF-8 mark",
+       "\xEF\xBB\xBF"
+       "a b\n",
+       false, "a b\n"},
       {"UTF-8 mark alone", "\xEF\xBB\xBF", false, ""},
-      {"a mark's first bytes only", "\xEF\xBB" "x", false, "\xEF\xBB" "x"},
+      {"a mark's first bytes only",
+       "\xEF\xBB"
+       "x",
+       false,
+       "\xEF\xBB"
+       "x"},
       {"a mark not at the start", "a\xEF\xBB\xBF", false, "a\xEF\xBB\xBF"},
-      {"UTF-16 mark where not taken", "\xFF\xFE" "a", false, "\xFF\xFE" "a"},
-      {"UTF-16: ASCII, two- and three-byte letters", std::string("\xFF\xFE" "a\0\xE9\0\x4B\x6A", 8),
+      {"UTF-16 mark where not taken",
+       "\xFF\xFE"
+       "a",
+       false,
+       "\xFF\xFE"
+       "a"},
+      {"UTF-16: ASCII, two- and three-byte letters",
+       std::string("\xFF\xFE"
+                   "a\0\xE9\0\x4B\x6A",
+                   8),
        true, "a\xC3\xA9\xE6\xA9\x8B"},
       {"UTF-16: a surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), true,
        "\xF0\x9F\x98\x80"},

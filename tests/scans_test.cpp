@@ -141,9 +141,10 @@ TEST(TimeStepPass, KeepsOnlyStrictlyIncreasingValues) {
 // over; a time line before each of `tables`, and one more for time 1.0 just
 // after the initial table: row k then holds the stress of table k + 1.
 std::string three_elements(const std::vector<std::string>& tables) {
-  std::string listing = acceleration_table({1}) +
-                        bar_stress_table({{"11", "1.1E+00"}, {"12", "1.2E+00"}, {"13", "1.3E+00"}}) +
-                        time_step_line("1.0E+00");
+  std::string listing =
+      acceleration_table({1}) +
+      bar_stress_table({{"11", "1.1E+00"}, {"12", "1.2E+00"}, {"13", "1.3E+00"}}) +
+      time_step_line("1.0E+00");
   for (std::size_t i = 0; i < tables.size(); ++i) {
     listing += time_step_line(std::to_string(i + 2) + ".0E+00") + tables[i];
   }

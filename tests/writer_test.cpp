@@ -83,7 +83,7 @@ TEST(TimeHistoryFiles, FailuresAreReportedAndTheOthersStillWritten) {
             "  1.0000e-003  1.0000e+000 \r\n  2.0000e-003  4.0000e+000 \r\n");
   // The file that could not be written whole is gone; only the folder stays.
   EXPECT_EQ(r.entries, (std::set<std::string>{"11_stressTH.dat", "12_stressTH.dat",
-                                               "14_stressTH.dat", kListingName}));
+                                              "14_stressTH.dat", kListingName}));
 }
 
 TEST(TimeHistoryFiles, WithManyRowsTheFailuresOfBothHalvesAreReportedInListOrder) {

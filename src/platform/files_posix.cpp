@@ -24,8 +24,8 @@ int fd_of(Directory d) {
 // final period the messages of some systems carry.
 void copy_message(const std::string& text, OpenError& out) {
   std::size_t n = text.size() < sizeof out.message - 1 ? text.size() : sizeof out.message - 1;
-  while (n > 0 && (text[n - 1] == '.' || text[n - 1] == ' ' || text[n - 1] == '\n' ||
-                   text[n - 1] == '\r'))
+  while (n > 0 &&
+         (text[n - 1] == '.' || text[n - 1] == ' ' || text[n - 1] == '\n' || text[n - 1] == '\r'))
     --n;
   text.copy(out.message, n);
   out.message[n] = '\0';
@@ -94,8 +94,8 @@ bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t
 ReadResult read_at(File f, std::uint64_t offset, char* into, std::size_t capacity) {
   ReadResult r{0, false};
   while (r.bytes < capacity) {
-    const ssize_t got = ::pread(fd_of(f), into + r.bytes, capacity - r.bytes,
-                                static_cast<off_t>(offset + r.bytes));
+    const ssize_t got =
+        ::pread(fd_of(f), into + r.bytes, capacity - r.bytes, static_cast<off_t>(offset + r.bytes));
     if (got > 0) {
       r.bytes += static_cast<std::size_t>(got);
     } else if (got == 0) {

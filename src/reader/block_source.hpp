@@ -14,10 +14,10 @@ struct BlockSource {
   std::uint64_t file_size = 0;  // as it was when opened
   std::size_t block_size = kBlockSize;
   const Kernel* kernel = nullptr;
-  std::uint64_t next = 0;        // the number of the block read next
-  bool ended = false;            // the block read last was the file's last, or failed
-  bool failed = false;           // the block read last stopped at a read error
-  std::uint64_t failed_at = 0;   // and the offset of the byte it could not read
+  std::uint64_t next = 0;       // the number of the block read next
+  bool ended = false;           // the block read last was the file's last, or failed
+  bool failed = false;          // the block read last stopped at a read error
+  std::uint64_t failed_at = 0;  // and the offset of the byte it could not read
   // Where the listing counts as ending once a read has failed there: no
   // block reaches past it, so that every pass ends where the first did.
   std::uint64_t readable_to = platform::File::kNever;

@@ -31,7 +31,8 @@ constexpr std::string_view kNoAccelerationNote =
 constexpr std::string_view kNoBarElementNote =
     " Note: no bar element was found after the first acceleration table; no files were "
     "written. \n";
-constexpr std::string_view kNoTimeNote = " Note: no time value was found; the files hold no rows. \n";
+constexpr std::string_view kNoTimeNote =
+    " Note: no time value was found; the files hold no rows. \n";
 constexpr std::string_view kMissingValuesNote =
     " Note: %d stress values were not found in the listing; the files hold 0.0 for them, the "
     "first for element %d at time %s. \n";

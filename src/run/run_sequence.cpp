@@ -17,10 +17,11 @@ namespace {
 // name that does not open is followed by the reason.
 bool open_input(ExtractionState& state, ConsoleInput& answers, const ReadOptions& reading) {
   const std::size_t length = read_word(answers, state.input_name, kNameChars);
-  const bool usable =
-      length > 0 && length <= kNameChars && std::char_traits<char>::length(state.input_name) == length;
+  const bool usable = length > 0 && length <= kNameChars &&
+                      std::char_traits<char>::length(state.input_name) == length;
   platform::OpenError error;
-  if (usable && open_listing(*state.input_stream, state.directory, state.input_name, reading, error)) {
+  if (usable &&
+      open_listing(*state.input_stream, state.directory, state.input_name, reading, error)) {
     say(state.console_out, " File: %s opened. \n", state.input_name);
     return true;
   }

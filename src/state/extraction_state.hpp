@@ -59,8 +59,8 @@ struct ExtractionState {
 
   // What else the files cannot show, for the notes after the limits'.
   struct Findings {
-    bool acceleration_header_found;           // by the node table scan
-    bool output_is_listing[kMaxElements];     // the file of that position is the listing
+    bool acceleration_header_found;        // by the node table scan
+    bool output_is_listing[kMaxElements];  // the file of that position is the listing
   } findings;
 };
 
