@@ -238,9 +238,10 @@ TEST(Dialog, NamesAsUsersTypeThem) {
       {"quoted, with blanks", "Bridge A7/run 3/bridge.lis", "\"Bridge A7/run 3/bridge.lis\"",
        "Bridge A7/run 3/bridge.lis", false},
       {"code page 1252", "r\xc3\xa9sultat.lis", "r\xe9sultat.lis", "r\xe9sultat.lis", true},
-      // UTF-8 saved with a byte order mark, as an older Notepad does.
+      // UTF-8 saved with a byte order mark, as an older Notepad does: the
+      // mark is no part of the name, on any system.
       {"UTF-8 after a byte order mark", "r\xc3\xa9sultat.lis", "\xef\xbb\xbfr\xc3\xa9sultat.lis",
-       "\xef\xbb\xbfr\xc3\xa9sultat.lis", true},
+       "r\xc3\xa9sultat.lis", false},
       {"code page 437",
        "Br\xc3\xbc"
        "cke.lis",

@@ -119,6 +119,9 @@ bool open_wide_listing(Directory dir, const wchar_t* name, File& out, std::uint6
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     explain(::GetLastError(), path, error);
+    // A device's name (CON, COM1) names no regular file, whatever the
+    // system says when it will not open it.
+    if (starts_with(path, L"\\\\.\\")) error.why = OpenFailure::kNotRegularFile;
     return false;
   }
   // A disk file only: NUL, CON, COM1 and pipes open too.
