@@ -95,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int dir_fd = static_cast<int>(dir.handle);
   write_listing(dir_fd, data + listing_offset, size - listing_offset);
 
-  corvel::ExtractionState& state = corvel::process_state();
+  static const corvel::StateHandle held = corvel::make_extraction_state();
+  if (!held) std::abort();
+  corvel::ExtractionState& state = *held;
   corvel::use_best_kernel();
   const Outcome usual = run(state, answers, corvel::RunIo{nullptr, nullptr, dir});
   remove_outputs(dir_fd, state);

@@ -12,7 +12,12 @@ int main() {
   corvel::platform::use_binary_mode(stdin);
   corvel::platform::use_binary_mode(stdout);
   const corvel::RunIo io{stdin, stdout, corvel::platform::current_directory()};
-  const int status = corvel::run_extraction(corvel::process_state(), io);
+  const corvel::StateHandle state = corvel::make_extraction_state();
+  if (!state) {
+    corvel::say(stdout, " Note: there is not enough memory for a run. \n");
+    return corvel::kExitFailure;
+  }
+  const int status = corvel::run_extraction(*state, io);
   corvel::hold_own_window_open(stdin, stdout);
   return status;
 }

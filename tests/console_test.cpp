@@ -309,8 +309,8 @@ TEST(Dialog, AnswersThatAreNotNumbers) {
   for (const auto& c : cases) {
     const RunResult r = run_listing(listing, c.answers);
     EXPECT_EQ(r.console, expected.console) << c.answers;
-    EXPECT_EQ(process_state().axis_code, c.axis) << c.answers;
-    EXPECT_EQ(process_state().reference_node, c.node) << c.answers;
+    EXPECT_EQ(r.state->axis_code, c.axis) << c.answers;
+    EXPECT_EQ(r.state->reference_node, c.node) << c.answers;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "harness.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -26,11 +27,13 @@ fs::path unique_directory(const char* prefix) {
   throw std::runtime_error("no scratch directory");
 }
 
-// A file the console streams of runs are kept in: the answers read and the
-// text written, read back after the run.
-std::FILE* console_file(const char* name, const char* mode) {
+// A file the console streams of a run are kept in: the answers read and the
+// text written, read back after the run. Each run has its own, so that runs
+// on several threads do not meet.
+fs::path console_file(const char* what) {
   static const ScratchDir console;
-  return std::fopen((console.path() / name).string().c_str(), mode);
+  static std::atomic<unsigned> runs{0};
+  return console.path() / (what + std::to_string(runs++));
 }
 
 }  // namespace
@@ -105,8 +108,10 @@ RunResult run_listing(std::string_view listing, std::string_view answers,
 }
 
 RunResult run_in(platform::Directory directory, std::string_view answers, ReadWays ways) {
-  std::FILE* in = console_file("answers", "w+b");
-  std::FILE* out = console_file("console", "w+b");
+  const fs::path in_path = console_file("answers");
+  const fs::path out_path = console_file("console");
+  std::FILE* in = std::fopen(in_path.string().c_str(), "w+b");
+  std::FILE* out = std::fopen(out_path.string().c_str(), "w+b");
   if (in == nullptr || out == nullptr) throw std::runtime_error("no console files");
   std::fwrite(answers.data(), 1, answers.size(), in);
   std::rewind(in);
@@ -114,7 +119,10 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
   RunIo io{in, out, directory, ways.share_reads,
            ReadOptions{ways.block_size, ways.fails_from, ways.fails_once}};
   RunResult result;
-  result.status = run_extraction(process_state(), io);
+  std::shared_ptr<ExtractionState> state(make_extraction_state().release(), StateDeleter{});
+  if (state == nullptr) throw std::runtime_error("no memory for a state");
+  result.status = run_extraction(*state, io);
+  result.state = state;
   std::fclose(in);
 
   std::rewind(out);
@@ -122,13 +130,16 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
   for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
     result.console.append(chunk, n);
   std::fclose(out);
+  std::error_code ignored;
+  fs::remove(in_path, ignored);
+  fs::remove(out_path, ignored);
   return result;
 }
 
-void for_every_way(const std::vector<std::size_t>& block_sizes,
-                   const std::function<void(ReadWays ways, const std::string& how)>& run) {
+void for_every_way(const std::vector<std::size_t>& block_sizes, bool every_kernel,
+                   const ReadWay& run) {
   for (const KernelId id : kAllKernels) {
-    if (!kernel_available(id)) continue;
+    if (!kernel_available(id) || (!every_kernel && &kernel(id) != &active_kernel())) continue;
     const ForcedKernel forced(id);
     for (const std::size_t size : block_sizes) {
       for (const bool share : {true, false}) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -55,6 +56,7 @@ class ScratchDir {
 };
 
 struct RunResult {
+  std::shared_ptr<const ExtractionState> state;  // the run's, as it left it
   std::string console;
   int status = -1;
   std::map<std::string, std::string> files;  // the time history files written
@@ -81,11 +83,16 @@ class ForcedKernel {
   ForcedKernel& operator=(const ForcedKernel&) = delete;
 };
 
-// Calls `run` once for every way a run can read: each available kernel,
-// each of `block_sizes`, one shared read and two, with `how` naming it;
-// stops at the first way after which the test has a fatal failure.
-void for_every_way(const std::vector<std::size_t>& block_sizes,
-                   const std::function<void(ReadWays ways, const std::string& how)>& run);
+// Calls `run` once for every way a run can read: each available kernel
+// (or, for long listings, the usual one alone), each of `block_sizes`, one
+// shared read and two, with `how` naming it; stops at the first way after
+// which the test has a fatal failure.
+using ReadWay = std::function<void(ReadWays ways, const std::string& how)>;
+void for_every_way(const std::vector<std::size_t>& block_sizes, bool every_kernel,
+                   const ReadWay& run);
+inline void for_every_way(const std::vector<std::size_t>& block_sizes, const ReadWay& run) {
+  for_every_way(block_sizes, true, run);
+}
 
 // Writes `listing` as listing.lis, runs with `answers` on standard input and
 // collects what the run wrote. `prepare` may shape the directory first.

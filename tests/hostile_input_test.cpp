@@ -127,7 +127,7 @@ TEST(HostileInput, CarriageReturnAloneEndsNoLine) {
   p.counter = 2000000;
   p.notes = kNoBarElementNote;
   EXPECT_EQ(r.console, whole_console(p));
-  EXPECT_EQ(process_state().time_count, 0);  // the stream was at its end
+  EXPECT_EQ(r.state->time_count, 0);  // the stream was at its end
   EXPECT_TRUE(r.files.empty());
 }
 
@@ -243,7 +243,7 @@ TEST(HostileInput, MoreTimesAndColumnsThanTheTablesHold) {
                "\n E+\n 2 E+ a a a a a -" + n + "\n E+\nMAXIMUM\n";
   }
   const RunResult r = run_listing(listing);
-  const ExtractionState& s = process_state();
+  const ExtractionState& s = *r.state;
   EXPECT_EQ(s.time_count, 199999);
   EXPECT_EQ(s.time_table[199999], 199999.0);
   // Column k holds step k + 1's value; columns past the table would have

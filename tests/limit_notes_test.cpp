@@ -62,14 +62,16 @@ long lines_of(const std::string& listing) {
 }
 
 // Runs with the passes over time sharing a read and not: the same console,
-// files and status. Returns the shared run.
+// files and status. Returns the usual run.
 RunResult run_both_ways(const std::string& listing, const std::string& what) {
-  const RunResult shared = run_listing(listing);
-  const RunResult apart = run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{false, 0});
-  EXPECT_EQ(shared.console, apart.console) << what;
-  EXPECT_EQ(shared.files, apart.files) << what;
-  EXPECT_EQ(shared.status, apart.status) << what;
-  return shared;
+  const RunResult usual = run_listing(listing);
+  for_every_way({0}, false, [&](ReadWays ways, const std::string& how) {
+    const RunResult other = run_listing(listing, "listing.lis 1 0\n", {}, ways);
+    EXPECT_EQ(usual.console, other.console) << what << ", " << how;
+    EXPECT_EQ(usual.files, other.files) << what << ", " << how;
+    EXPECT_EQ(usual.status, other.status) << what << ", " << how;
+  });
+  return usual;
 }
 
 TEST(LimitNotes, ElementTableOfMoreThanAHundred) {

@@ -30,7 +30,7 @@ std::string float_bits(float v) {
 
 void expect_as_modelled(const std::string& listing, const ModelRun& model, const RunResult& r,
                         const std::string& how) {
-  const ExtractionState& s = process_state();
+  const ExtractionState& s = *r.state;
   std::string files;
   for (std::int32_t id : model.elements)
     files += " File: " + std::to_string(id) + "_stressTH.dat opened. \n";

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
 #include "expected_console.hpp"
 #include "harness.hpp"
 #include "listing_builder.hpp"
+#include "random_listing.hpp"
 #include "reader/block.hpp"
 
 namespace corvel::test {
@@ -72,11 +77,35 @@ TEST(WholeRun, SecondRunInTheSameProcessMatchesTheFirst) {
   EXPECT_EQ(second.status, first.status);
 }
 
-}  // namespace
-}  // namespace corvel::test
-
-namespace corvel::test {
-namespace {
+// Two whole runs on two threads of one process, over two listings: each
+// owns its state, its reader and its writer, and gives what it gives alone.
+TEST(WholeRun, TwoRunsAtOnceGiveWhatEachGivesAlone) {
+  RandomListing random(5);
+  const std::string listings[2] = {random.listing(300 * 1024), worked_example()};
+  RunResult alone[2];
+  for (int i = 0; i < 2; ++i)
+    alone[i] = run_listing(listings[i]);
+  for (int round = 0; round < 3; ++round) {
+    RunResult together[2];
+    std::thread other([&] { together[1] = run_listing(listings[1]); });
+    together[0] = run_listing(listings[0]);
+    other.join();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(together[i].console, alone[i].console) << i;
+      EXPECT_EQ(together[i].files, alone[i].files) << i;
+      EXPECT_EQ(together[i].status, alone[i].status) << i;
+      const ExtractionState& a = *alone[i].state;
+      const ExtractionState& t = *together[i].state;
+      ASSERT_EQ(t.time_count, a.time_count) << i;
+      EXPECT_TRUE(std::equal(a.time_table, a.time_table + a.time_count + 1, t.time_table)) << i;
+      for (std::int32_t e = 0; e < a.element_count; ++e) {
+        EXPECT_EQ(0, std::memcmp(a.stress_table[e], t.stress_table[e],
+                                 sizeof(float) * static_cast<std::size_t>(a.time_count)))
+            << i << ", element " << e;
+      }
+    }
+  }
+}
 
 // Thousands of steps with filler lines of varying length between them, so
 // that time lines and table headers fall at every offset of the read buffer
@@ -92,7 +121,7 @@ TEST(WholeRun, StepsAtEveryOffsetOfTheReadBuffer) {
   }
   ASSERT_GT(listing.size(), 3 * kBlockSize);
   const RunResult r = run_listing(listing);
-  const ExtractionState& s = process_state();
+  const ExtractionState& s = *r.state;
   ASSERT_EQ(s.time_count, kSteps);
   for (int k = 0; k < kSteps; ++k) {
     ASSERT_EQ(s.time_table[k + 1], k + 1.0) << k;

@@ -40,7 +40,7 @@ TEST(ModelScans, ListingWithoutAccelerationHeader) {
   p.notes = kNoAccelerationNote;
   EXPECT_EQ(r.console, whole_console(p));
   EXPECT_TRUE(r.files.empty());
-  EXPECT_EQ(process_state().time_count, 0);
+  EXPECT_EQ(r.state->time_count, 0);
 }
 
 TEST(ModelScans, ListingWithoutBarStressHeader) {
@@ -126,8 +126,9 @@ TEST(TimeStepPass, KeepsOnlyStrictlyIncreasingValues) {
     listing += time_step_line(t);
   }
   listing += "  TIME STEP = 9\n";  // fewer than seven tokens: slot 7 is reused
-  run_listing(acceleration_table({1}) + bar_stress_table({{"5", "1.0E+00"}}) + listing);
-  const ExtractionState& s = process_state();
+  const RunResult r =
+      run_listing(acceleration_table({1}) + bar_stress_table({{"5", "1.0E+00"}}) + listing);
+  const ExtractionState& s = *r.state;
   ASSERT_EQ(s.time_count, 4);
   EXPECT_EQ(s.next_time_slot, 5);
   EXPECT_EQ(s.time_table[0], -999.0);

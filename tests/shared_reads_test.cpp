@@ -17,21 +17,23 @@ struct Outcome {
 
 Outcome run_with(const std::string& listing, ReadWays ways) {
   Outcome o{run_listing(listing, "listing.lis 1 0\n", {}, ways), {}};
-  const ExtractionState& s = process_state();
+  const ExtractionState& s = *o.run.state;
   o.times.assign(s.time_table + 1, s.time_table + 1 + s.time_count);
   return o;
 }
 
-void expect_same_every_way(const std::string& name, const std::string& listing) {
+// The usual way's run, after every other way gave the same.
+Outcome expect_same_every_way(const std::string& name, const std::string& listing,
+                              bool every_kernel = true) {
   const Outcome usual = run_with(listing, {});
-  for (const ReadWays ways : {ReadWays{false, 0}, ReadWays{false, 777}}) {
+  for_every_way({0, 777}, every_kernel, [&](ReadWays ways, const std::string& how) {
     const Outcome other = run_with(listing, ways);
-    const std::string how = name + ", two reads" + (ways.block_size != 0 ? ", blocks of 777" : "");
-    EXPECT_EQ(usual.run.console, other.run.console) << how;
-    EXPECT_EQ(usual.run.files, other.run.files) << how;
-    EXPECT_EQ(usual.run.status, other.run.status) << how;
-    EXPECT_EQ(usual.times, other.times) << how;
-  }
+    EXPECT_EQ(usual.run.console, other.run.console) << name << ", " << how;
+    EXPECT_EQ(usual.run.files, other.run.files) << name << ", " << how;
+    EXPECT_EQ(usual.run.status, other.run.status) << name << ", " << how;
+    EXPECT_EQ(usual.times, other.times) << name << ", " << how;
+  });
+  return usual;
 }
 
 // A time line whose eighth token lands in slot 8.
@@ -96,8 +98,7 @@ TEST(SharedReads, TheTimeStepPassStopsAtItsReadLimit) {
   for (int step = 1; step <= 10; ++step)
     listing += time_step_line(std::to_string(step) + ".0");
   listing += bar_stress_table({{"11", "5.0E+00"}});
-  expect_same_every_way("read limit", listing);
-  EXPECT_EQ(process_state().time_count, 5);
+  EXPECT_EQ(expect_same_every_way("read limit", listing, false).run.state->time_count, 5);
 }
 
 }  // namespace

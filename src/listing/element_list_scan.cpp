@@ -1,6 +1,7 @@
+#include "listing/element_list_scan.hpp"
 #include "console/console.hpp"
 #include "listing/model_table.hpp"
-#include "listing/passes.hpp"
+#include "listing/row_tokens.hpp"
 #include "reader/listing_reader.hpp"
 #include "reader/token_split.hpp"
 #include "text/conversions.hpp"

@@ -1,6 +1,6 @@
+#include "listing/node_table_scan.hpp"
 #include "console/console.hpp"
 #include "listing/model_table.hpp"
-#include "listing/passes.hpp"
 #include "reader/listing_reader.hpp"
 
 namespace corvel {

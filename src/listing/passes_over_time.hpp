@@ -6,10 +6,7 @@
 // reading the listing itself. The result is the same as two reads, byte for
 // byte, and this module alone knows what that takes (passes_over_time.cpp):
 // the reader and the token split know nothing of it, and the sample pass
-// only splits its rows through split_sample_row.
-
-#include <cstdint>
-#include <string_view>
+// only keeps account of the token slots it owes (SlotsOwed).
 
 #include "state/extraction_state.hpp"
 
@@ -18,13 +15,5 @@ namespace corvel {
 // Runs both passes, over one read when `share_reads` and both start at the
 // listing's first byte, else one after the other.
 void read_times_and_samples(ExtractionState& state, bool share_reads);
-
-// A row pair's first line split into the state's token slots, and the
-// element id and stress the sample pass takes from them.
-struct RowSample {
-  std::int32_t id;
-  float stress;
-};
-RowSample split_sample_row(ExtractionState& state, std::string_view line);
 
 }  // namespace corvel

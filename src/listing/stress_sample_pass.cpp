@@ -1,15 +1,35 @@
 #include <bit>
 #include <cstdint>
 
+#include "listing/stress_sample_pass.hpp"
+
+#include <algorithm>
+
 #include "console/console.hpp"
 #include "listing/element_positions.hpp"
-#include "listing/passes.hpp"
-#include "listing/passes_over_time.hpp"
+#include "listing/row_tokens.hpp"
 #include "reader/listing_reader.hpp"
+#include "reader/token_split.hpp"
 
 namespace corvel {
 
 namespace {
+
+// A row pair's first line split into the state's token slots, and the
+// element id and stress taken from them; a stress token the time step pass
+// owes is not known yet.
+struct RowSample {
+  std::int32_t id;
+  float stress;
+};
+RowSample split_sample_row(ExtractionState& state, SlotsOwed& owed, std::string_view line) {
+  const int tokens = split_row(state.token_slots, line, kRowSplit);
+  owed.split_through = std::max(owed.split_through, tokens);
+  const TokenSlots& slots = state.token_slots;
+  return {to_integer(text_of(slots.slot[kIdToken])), owed.split_through >= kStressToken
+                                                         ? stress_value(slots.slot[kStressToken])
+                                                         : kOwedSample};
+}
 
 bool holds_rejected_capital(std::string_view text) {
   return text.find(kRejectS) != std::string_view::npos ||
@@ -41,7 +61,8 @@ void store_sample(ExtractionState& state, const ElementPositions& index, std::in
 // One bar stress table, from the line after its header to a "MAXIMUM" line
 // or end of file. Its lines are not counted. Nothing after this pass looks
 // at the lines it reads, so they are read in place.
-void collect_table(ExtractionState& state, const ElementPositions& index, std::int64_t& column) {
+void collect_table(ExtractionState& state, SlotsOwed& owed, const ElementPositions& index,
+                   std::int64_t& column) {
   ListingReader& in = *state.input_stream;
   LineView first, second;
   while (read_view(in, first)) {
@@ -53,7 +74,7 @@ void collect_table(ExtractionState& state, const ElementPositions& index, std::i
     if (!is_numeric_row(first)) continue;
     if (!read_second_line(in, first, second)) return;
     if (!is_numeric_row(second)) continue;
-    const RowSample row = split_sample_row(state, first.text);
+    const RowSample row = split_sample_row(state, owed, first.text);
     store_sample(state, index, row.id, row.stress, column);
   }
 }
@@ -62,24 +83,24 @@ void collect_table(ExtractionState& state, const ElementPositions& index, std::i
 // table is collected only when it belongs to a time step, as every later
 // one does; a table printed before the first time step is the initial
 // state's, and its lines are read by the outer read as any others.
-void collect_from_tables(ExtractionState& state, bool first_is_a_steps) {
+void collect_from_tables(ExtractionState& state, SlotsOwed& owed, bool first_is_a_steps) {
   say(state.console_out, "\n bar stress \n");
   ElementPositions index;
   index_positions(index, state.element_list, state.element_count);
   ListingReader& in = *state.input_stream;
   std::int64_t column = 0;
-  if (first_is_a_steps) collect_table(state, index, column);
+  if (first_is_a_steps) collect_table(state, owed, index, column);
   LineView l;
   for (state.scan_counter = 0; state.scan_counter < kCollectReads; ++state.scan_counter) {
     if (!read_view(in, l)) return;
-    if (line_holds(l, kBarStressHeader)) collect_table(state, index, column);
+    if (line_holds(l, kBarStressHeader)) collect_table(state, owed, index, column);
   }
   if (bytes_left(in)) note_read_limit(state, kCollectReads);
 }
 
 }  // namespace
 
-void collect_stress_samples(ExtractionState& state) {
+void collect_stress_samples(ExtractionState& state, SlotsOwed& owed) {
   Line& l = line(state, 0);
   bool after_a_time_step = false;
   for (state.scan_counter = 0; state.scan_counter < kLocateReads; ++state.scan_counter) {
@@ -88,7 +109,7 @@ void collect_stress_samples(ExtractionState& state) {
     // (or the collection would have run), so the count can jump to its end.
     const bool read = read_line(*state.input_stream, l);
     if (contains(text_of(l), kBarStressHeader)) {
-      collect_from_tables(state, after_a_time_step);
+      collect_from_tables(state, owed, after_a_time_step);
       return;
     }
     if (!read) state.scan_counter = kLocateReads - 1;

@@ -1,4 +1,6 @@
-#include "listing/passes.hpp"
+#include "listing/time_step_pass.hpp"
+
+#include "listing/row_tokens.hpp"
 #include "reader/listing_reader.hpp"
 #include "reader/token_split.hpp"
 

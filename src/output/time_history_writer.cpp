@@ -11,32 +11,40 @@ namespace corvel {
 
 namespace {
 
-// The writer's own record, in static storage: each time value's field,
-// formatted once for all files, and two writers (this thread's and a
-// helper's), each with its own name and stream, and the helper's outcomes.
 struct FileWriter {
   char name[kOutputNameSize];
   OutputFile out;
 };
 
+}  // namespace
+
+// Each time value's field, formatted once for all files, and two writers
+// (this thread's and a helper's), each with its own name and stream, and
+// the helper's outcomes.
 struct WriterRecord {
   char time_fields[kTimeSlots][kNumberFieldWidth];
   FileWriter writers[2];
   FileOutcome outcomes[kMaxElements];
 };
 
-WriterRecord& writer_record() {
-  static WriterRecord record;
-  return record;
+void WriterDeleter::operator()(WriterRecord* record) const {
+  delete record;
 }
+
+WriterHandle make_writer() {
+  return WriterHandle(new WriterRecord);  // not value-initialised: nothing is read before written
+}
+
+namespace {
 
 // Reads only the tables, which nothing changes while files are written, so
 // two writers can run at once.
-FileOutcome write_position(const ExtractionState& state, std::int32_t position, FileWriter& w) {
+FileOutcome write_position(const ExtractionState& state, const WriterRecord& record,
+                           std::int32_t position, FileWriter& w) {
   format_output_name(w.name, state.element_list[position]);
   // A listing named like a history ("1001_stressTH.dat") would be replaced by it.
   if (is_the_listing(*state.input_stream, state.directory, w.name)) return FileOutcome::kIsListing;
-  return write_history_file(state.directory, w.name, writer_record().time_fields,
+  return write_history_file(state.directory, w.name, record.time_fields,
                             state.stress_table[position], state.time_count, w.out);
 }
 
@@ -72,8 +80,7 @@ bool names_distinct(const ExtractionState& state) {
 
 }  // namespace
 
-bool write_time_histories(ExtractionState& state) {
-  WriterRecord& record = writer_record();
+bool write_time_histories(ExtractionState& state, WriterRecord& record) {
   // Time row k is slot k + 1; every file shares these fields.
   for (std::int32_t k = 0; k < state.time_count; ++k) {
     format_number_field(state.time_table[k + 1], record.time_fields[k]);
@@ -91,7 +98,7 @@ bool write_time_histories(ExtractionState& state) {
     try {
       helper = std::thread([&state, &record, helper_from, count] {
         for (std::int32_t p = helper_from; p < count; ++p)
-          record.outcomes[p] = write_position(state, p, record.writers[1]);
+          record.outcomes[p] = write_position(state, record, p, record.writers[1]);
       });
     } catch (const std::system_error&) {
       helper_from = count;
@@ -99,7 +106,7 @@ bool write_time_histories(ExtractionState& state) {
   }
   bool all_written = true;
   for (std::int32_t p = 0; p < helper_from; ++p)
-    all_written &= report(state, p, write_position(state, p, record.writers[0]));
+    all_written &= report(state, p, write_position(state, record, p, record.writers[0]));
   if (helper.joinable()) helper.join();
   for (std::int32_t p = helper_from; p < count; ++p)
     all_written &= report(state, p, record.outcomes[p]);

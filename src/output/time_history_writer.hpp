@@ -2,14 +2,25 @@
 // The run's files: one two-column time history per position of the element
 // list, time against that element's stress, one row per collected time.
 
+#include <memory>
+
 #include "state/extraction_state.hpp"
 
 namespace corvel {
+
+// The writer's own record (the formatted times, its streams), one a run,
+// reserved when the run starts.
+struct WriterRecord;
+struct WriterDeleter {
+  void operator()(WriterRecord* record) const;
+};
+using WriterHandle = std::unique_ptr<WriterRecord, WriterDeleter>;
+WriterHandle make_writer();
 
 // Writes "<id>_stressTH.dat" for every listed element into the run's
 // directory and reports each on the console, in list order. A file that
 // cannot be opened or written is reported and the others are still
 // written. Returns true when every file was written whole.
-bool write_time_histories(ExtractionState& state);
+bool write_time_histories(ExtractionState& state, WriterRecord& record);
 
 }  // namespace corvel

@@ -27,24 +27,29 @@ bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
   return true;
 }
 
-void close_listing(ListingReader& in) {
+namespace {
+
+// No block and no watch: the next read reads the block the source gives.
+void restart_reads(ListingReader& in, bool at_start) {
   end_watch(in);
-  close_blocks(in.source);
   in.block = nullptr;
   in.pos = in.end = 0;
   in.end_offset = 0;
   in.at_eof = false;
-  in.at_start = false;
+  in.at_start = at_start;
+}
+
+}  // namespace
+
+void close_listing(ListingReader& in) {
+  close_blocks(in.source);
+  restart_reads(in, false);
   in.failed_line = 0;
 }
 
 void rewind_listing(ListingReader& in) {
-  end_watch(in);
   rewind_blocks(in.source);
-  in.pos = in.end = 0;
-  in.end_offset = 0;
-  in.at_eof = false;
-  in.at_start = true;
+  restart_reads(in, true);
 }
 
 bool at_first_byte(const ListingReader& in) {

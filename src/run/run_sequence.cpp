@@ -3,7 +3,8 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "listing/passes.hpp"
+#include "listing/element_list_scan.hpp"
+#include "listing/node_table_scan.hpp"
 #include "listing/passes_over_time.hpp"
 #include "output/time_history_writer.hpp"
 #include "run/run_notes.hpp"
@@ -43,8 +44,8 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
   state.console_out = io.console_out;
   state.directory = io.directory;
   const ReaderHandle reader = make_listing_reader();
+  const WriterHandle writer = make_writer();
   state.input_stream = reader.get();
-  state.time_table[0] = kTimeFloor;
 
   say(state.console_out, "\n\n corvel  ver 1.1    08/20/2004");
   say(state.console_out, "\n\n by the corvel developers \n contact: see README.md \n");
@@ -70,7 +71,7 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
   say(state.console_out, "\n ref 1 \n");
   read_times_and_samples(state, io.share_reads);
   say(state.console_out, "\n\n ref 2    i=%ld \n", state.scan_counter);
-  const bool all_written = write_time_histories(state);
+  const bool all_written = write_time_histories(state, *writer);
   const std::int64_t failed_line = failed_at_line(*state.input_stream);
   say_end_notes(state, failed_line);
   std::fflush(state.console_out);

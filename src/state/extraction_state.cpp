@@ -1,13 +1,24 @@
 #include "state/extraction_state.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
+#include <type_traits>
 
 namespace corvel {
 
-ExtractionState& process_state() {
-  static ExtractionState state;
-  return state;
+// calloc's zeroed pages hold an ExtractionState with every start value of
+// zero, which its fields' initialisers all are.
+static_assert(std::is_aggregate_v<ExtractionState> &&
+                  std::is_trivially_destructible_v<ExtractionState>,
+              "the state lives in memory from calloc");
+
+void StateDeleter::operator()(ExtractionState* state) const {
+  std::free(state);
+}
+
+StateHandle make_extraction_state() {
+  return StateHandle(static_cast<ExtractionState*>(std::calloc(1, sizeof(ExtractionState))));
 }
 
 void reset_extraction_state(ExtractionState& state) {

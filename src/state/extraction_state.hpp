@@ -1,12 +1,14 @@
 #pragma once
 // The one record of a run: the data every scan, pass and the writer share,
 // field for field as the run's data model names them. The tables are
-// fixed-capacity and live in static storage (process_state), so a run
-// allocates nothing and the 80 MB stress table costs only the pages a run
-// writes. The machinery that reads and writes keeps records of its own.
+// fixed-capacity, reserved once in zeroed pages from the system
+// (make_extraction_state), so that the 80 MB stress table costs only the
+// pages a run writes. Each run has its own: two runs in one process do not
+// meet. The machinery that reads and writes keeps records of its own.
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "platform/files.hpp"
 #include "reader/line.hpp"
@@ -67,8 +69,13 @@ struct ExtractionState {
 // A loop over the listing stopped at its read limit with bytes left to read.
 void note_read_limit(ExtractionState& state, std::int32_t limit);
 
-// The process's one state, zero-initialised static storage.
-ExtractionState& process_state();
+// A state for a run, in zeroed pages that cost memory only once written;
+// null when the system has no room for it.
+struct StateDeleter {
+  void operator()(ExtractionState* state) const;
+};
+using StateHandle = std::unique_ptr<ExtractionState, StateDeleter>;
+StateHandle make_extraction_state();
 
 // Puts every field back to its start value, clearing only the table cells an
 // earlier run in this process can have written.

@@ -1,0 +1,18 @@
+#pragma once
+// The tokens the passes take their values from, and a stress token's value.
+
+#include "reader/line.hpp"
+#include "text/conversions.hpp"
+
+namespace corvel {
+
+inline constexpr int kIdToken = 1;      // a row's element id
+inline constexpr int kTimeToken = 7;    // a time step line's time
+inline constexpr int kStressToken = 8;  // the stress of a row pair's first line
+
+// A stress token's value, stored in single precision.
+inline float stress_value(const Token& token) {
+  return to_single(to_real(text_of(token)));
+}
+
+}  // namespace corvel

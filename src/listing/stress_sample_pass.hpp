@@ -1,0 +1,27 @@
+#pragma once
+// The stress sample pass: the stress table, from the bar stress tables.
+
+#include <limits>
+
+#include "state/extraction_state.hpp"
+
+namespace corvel {
+
+// While the time step pass rides on this pass's reads (passes_over_time.hpp),
+// the token slots it would have left before this pass began are not known
+// yet. The state's slots 1 to `split_through` hold what this pass split
+// itself (a split fills slots from slot 1 on); the ones after are owed, and
+// a sample taken from an owed stress token is stored as kOwedSample, a value
+// no conversion yields, until the time step pass has ended and the debt is
+// settled.
+struct SlotsOwed {
+  int split_through = kTokenSlots;  // nothing is owed while the passes read apart
+};
+inline const float kOwedSample = std::numeric_limits<float>::quiet_NaN();
+
+// Fills the stress table from every table collected: the first one of the
+// listing only when a time step line comes before it. Leaves its last count
+// in the scan counter.
+void collect_stress_samples(ExtractionState& state, SlotsOwed& owed);
+
+}  // namespace corvel
