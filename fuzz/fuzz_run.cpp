@@ -98,15 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const corvel::StateHandle held = corvel::make_extraction_state();
   if (!held) std::abort();
   corvel::ExtractionState& state = *held;
-  corvel::use_best_kernel();
   const Outcome usual = run(state, answers, corvel::RunIo{nullptr, nullptr, dir});
   remove_outputs(dir_fd, state);
 
-  corvel::use_kernel(size % 2 == 0 ? corvel::KernelId::kSwar : corvel::KernelId::kReference);
-  const corvel::ReadOptions plain{64 + size % 400};
+  corvel::ReadOptions plain;
+  plain.block_size = 64 + size % 400;
+  plain.kernel =
+      &corvel::kernel(size % 2 == 0 ? corvel::KernelId::kSwar : corvel::KernelId::kReference);
   const Outcome other = run(state, answers, corvel::RunIo{nullptr, nullptr, dir, false, plain});
   remove_outputs(dir_fd, state);
-  corvel::use_best_kernel();
   if (!(usual == other)) std::abort();
   return 0;
 }

@@ -99,17 +99,17 @@ TEST(ByteClasses, EveryKernelGivesTheDefinedBits) {
   }
 }
 
-TEST(ByteClasses, TheDispatchPicksAnAvailableKernelAndTestsCanForceAny) {
-  const KernelId best = active_kernel().id;
+TEST(ByteClasses, TheDispatchPicksAnAvailableKernelAndNamesEach) {
+  const KernelId best = best_kernel().id;
   EXPECT_TRUE(kernel_available(best));
   EXPECT_NE(best, KernelId::kReference);  // the definition, never the choice
+  EXPECT_EQ(&best_kernel(), &kernel(best));
   for (KernelId id : kAllKernels) {
     if (!kernel_available(id)) continue;
-    use_kernel(id);
-    EXPECT_EQ(active_kernel().id, id);
+    EXPECT_EQ(kernel(id).id, id);
+    EXPECT_NE(kernel(id).index, nullptr);
+    EXPECT_NE(kernel(id).blanks, nullptr);
   }
-  use_best_kernel();
-  EXPECT_EQ(active_kernel().id, best);
 }
 
 // Each line feed of `data` and what its line holds, from the text alone.
@@ -132,7 +132,9 @@ void expect_index_of(std::string_view data, const LineIndex& index) {
   ASSERT_EQ(index.count, k);
 }
 
-// Both ways of indexing a block: from each kernel's classes, and by search.
+// Every kernel's index of a block (from its classes, or by search where it
+// classifies none) holds each line feed, what its line holds, and whether
+// the block holds a NUL.
 TEST(LineIndex, HoldsEachLineFeedAndWhatItsLineHolds) {
   std::mt19937 rng(5);
   static LineIndex index;
@@ -140,15 +142,13 @@ TEST(LineIndex, HoldsEachLineFeedAndWhatItsLineHolds) {
     const std::size_t n = rng() % 2000;
     const std::string storage = random_bytes(rng, n + kReadSlack);
     const std::string_view data = std::string_view(storage).substr(0, n);
-    index_lines_by_search(storage.data(), n, index);
-    expect_index_of(data, index);
     for (KernelId id : kAllKernels) {
-      if (!kernel_available(id) || kernel(id).classify == nullptr) continue;
+      if (!kernel_available(id)) continue;
       SCOPED_TRACE(kernel(id).name);
       std::vector<ByteClasses> classes(class_steps(n) + 1);
-      kernel(id).classify(storage.data(), n, classes.data());
-      index_lines(classes.data(), n, index);
+      const bool nul = kernel(id).index(storage.data(), n, classes.data(), index);
       expect_index_of(data, index);
+      ASSERT_EQ(nul, data.find('\0') != std::string_view::npos);
     }
   }
 }

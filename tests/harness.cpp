@@ -117,7 +117,7 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
   std::rewind(in);
 
   RunIo io{in, out, directory, ways.share_reads,
-           ReadOptions{ways.block_size, ways.fails_from, ways.fails_once}};
+           ReadOptions{ways.block_size, ways.fails_from, ways.fails_once, ways.kernel}};
   RunResult result;
   std::shared_ptr<ExtractionState> state(make_extraction_state().release(), StateDeleter{});
   if (state == nullptr) throw std::runtime_error("no memory for a state");
@@ -139,11 +139,10 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
 void for_every_way(const std::vector<std::size_t>& block_sizes, bool every_kernel,
                    const ReadWay& run) {
   for (const KernelId id : kAllKernels) {
-    if (!kernel_available(id) || (!every_kernel && &kernel(id) != &active_kernel())) continue;
-    const ForcedKernel forced(id);
+    if (!kernel_available(id) || (!every_kernel && &kernel(id) != &best_kernel())) continue;
     for (const std::size_t size : block_sizes) {
       for (const bool share : {true, false}) {
-        run(ReadWays{share, size, platform::File::kNever, false},
+        run(ReadWays{share, size, platform::File::kNever, false, &kernel(id)},
             std::string(kernel(id).name) + ", blocks of " + std::to_string(size) +
                 (share ? ", one read" : ", two reads"));
         if (::testing::Test::HasFatalFailure()) return;

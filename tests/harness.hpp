@@ -71,16 +71,7 @@ struct ReadWays {
   std::size_t block_size = 0;                         // 0: the usual size
   std::uint64_t fails_from = platform::File::kNever;  // reads of the listing fail from here
   bool fails_once = false;                            // the first such read only
-};
-
-// Forces a kernel for as long as it lives; the processor's own choice is
-// back when it goes, also when a failed assertion leaves the test early.
-class ForcedKernel {
- public:
-  explicit ForcedKernel(KernelId id) { use_kernel(id); }
-  ~ForcedKernel() { use_best_kernel(); }
-  ForcedKernel(const ForcedKernel&) = delete;
-  ForcedKernel& operator=(const ForcedKernel&) = delete;
+  const Kernel* kernel = nullptr;                     // null: the processor's best
 };
 
 // Calls `run` once for every way a run can read: each available kernel

@@ -103,7 +103,7 @@ TEST(SplitRow, SlotsKeepOlderTokensAndLongTokensAreCut) {
   TokenSlots slots{};
   const auto split = [&](std::string_view text, int count) {
     const Line l = make_line(text);
-    return split_row(slots, text_of(l), count);
+    return split_row(best_kernel(), slots, text_of(l), count);
   };
   EXPECT_EQ(split(" 1 2 3 4 5 6 7 8 9 10\n", kRowSplit), 9);
   EXPECT_EQ(texts(slots), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
@@ -147,7 +147,6 @@ TEST(SplitRow, TokensAcrossEveryStepEdgeAsThePlainSplit) {
   }
   for (KernelId id : kAllKernels) {
     if (!kernel_available(id)) continue;
-    use_kernel(id);
     for (const std::string& text : texts_to_split) {
       for (const int count : {kHeadingSplit, kRowSplit}) {
         TokenSlots slots{};
@@ -157,7 +156,7 @@ TEST(SplitRow, TokensAcrossEveryStepEdgeAsThePlainSplit) {
           t.size = 1;
         }
         const Line l = make_line(text);
-        const int got = split_row(slots, text_of(l), count);
+        const int got = split_row(kernel(id), slots, text_of(l), count);
         const std::vector<std::string> want =
             test::plain_tokens(text, static_cast<std::size_t>(count));
         ASSERT_EQ(got, static_cast<int>(want.size())) << kernel(id).name << " [" << text << "]";
@@ -170,7 +169,6 @@ TEST(SplitRow, TokensAcrossEveryStepEdgeAsThePlainSplit) {
       }
     }
   }
-  use_best_kernel();
 }
 
 TEST(IsNumericRow, ExponentMarkersOnly) {
@@ -285,7 +283,7 @@ struct Compare {
           same_text(second.text, want_second);
           same_answers(second, want_second);
           TokenSlots slots{};
-          split_row(slots, first.text, kRowSplit);
+          split_row(in, slots, first.text, kRowSplit);
           const std::vector<std::string> tokens = test::plain_tokens(want, kRowSplit);
           for (std::size_t i = 0; i < tokens.size(); ++i)
             EXPECT_EQ(text_of(slots.slot[i + 1]), tokens[i]) << where;
@@ -380,13 +378,14 @@ TEST(ReadingWays, EveryReadIsThePlainReadersRead) {
   const std::string lines = random.any_lines(48 * 1024);
   for (KernelId id : kAllKernels) {
     if (!kernel_available(id)) continue;
-    use_kernel(id);
     for (std::size_t size : block_sizes()) {
       const std::string how = std::string(kernel(id).name) + ", blocks of " + std::to_string(size);
-      compare_every_read(lines, ReadOptions{size}, how, static_cast<unsigned>(size));
+      ReadOptions options;
+      options.block_size = size;
+      options.kernel = &kernel(id);
+      compare_every_read(lines, options, how, static_cast<unsigned>(size));
     }
   }
-  use_best_kernel();
 }
 
 TEST(ReadingWays, ListingsOfFullBlocks) {
@@ -396,10 +395,10 @@ TEST(ReadingWays, ListingsOfFullBlocks) {
   const std::string listing = random.any_lines(5 * (std::size_t{1} << 17));
   for (KernelId id : kAllKernels) {
     if (!kernel_available(id)) continue;
-    use_kernel(id);
-    compare_every_read(listing, ReadOptions{0}, kernel(id).name, 9);
+    ReadOptions options;
+    options.kernel = &kernel(id);
+    compare_every_read(listing, options, kernel(id).name, 9);
   }
-  use_best_kernel();
 }
 
 }  // namespace

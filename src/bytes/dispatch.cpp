@@ -1,28 +1,45 @@
-// The one dispatch point of the byte kernels: the widest kernel the
-// processor has, chosen on first use so that nothing depends on the order
-// of static initialisation.
-
-#include <atomic>
+// The one dispatch point of the byte kernels: each kernel's entries, and
+// the widest kernel the processor has, chosen once.
 
 #include "bytes/kernel.hpp"
-#include "bytes/kernels.hpp"
+#include "bytes/kernel_algorithm.hpp"
 
 namespace corvel {
 
 namespace {
 
+// A block's line index from the kernel's classes of its bytes.
+template <ClassifyBytes classify>
+bool index_by_classes(const char* p, std::size_t n, ByteClasses* scratch, LineIndex& out) {
+  const bool nul = n > 0 && classify(p, n, scratch);
+  index_from_classes(scratch, n, out);
+  return nul;
+}
+
+// A block's line index where the kernel classifies no blocks.
+bool index_searching(const char* p, std::size_t n, ByteClasses*, LineIndex& out) {
+  return index_by_search(p, n, out);
+}
+
+#define CORVEL_KERNEL(id, name)                                                                \
+  Kernel {                                                                                     \
+    KernelId::id, #name, kernels::classify_##name, index_by_classes<kernels::classify_##name>, \
+        kernels::blanks_##name                                                                 \
+  }
+
 constexpr Kernel kKernels[] = {
-    {KernelId::kReference, "reference", kernels::classify_reference, kernels::blanks_reference},
-    {KernelId::kSwar, "swar", nullptr, kernels::blanks_swar},
+    CORVEL_KERNEL(kReference, reference),
+    {KernelId::kSwar, "swar", nullptr, index_searching, kernels::blanks_swar},
 #if CORVEL_X86_64
-    {KernelId::kSse2, "sse2", kernels::classify_sse2, kernels::blanks_sse2},
-    {KernelId::kAvx2, "avx2", kernels::classify_avx2, kernels::blanks_avx2},
-    {KernelId::kAvx512, "avx512", kernels::classify_avx512, kernels::blanks_avx512},
+    CORVEL_KERNEL(kSse2, sse2),
+    CORVEL_KERNEL(kAvx2, avx2),
+    CORVEL_KERNEL(kAvx512, avx512),
 #endif
 #if CORVEL_ARM64_NEON
-    {KernelId::kNeon, "neon", kernels::classify_neon, kernels::blanks_neon},
+    CORVEL_KERNEL(kNeon, neon),
 #endif
 };
+#undef CORVEL_KERNEL
 
 const Kernel* find(KernelId id) {
   for (const Kernel& k : kKernels) {
@@ -42,7 +59,7 @@ bool processor_has(KernelId id) {
   }
 }
 
-const Kernel& best_kernel() {
+const Kernel& widest_available() {
   // The reference kernel is the definition, not a choice.
   const Kernel* best = find(KernelId::kSwar);
   for (KernelId id : {KernelId::kNeon, KernelId::kSse2, KernelId::kAvx2, KernelId::kAvx512}) {
@@ -50,8 +67,6 @@ const Kernel& best_kernel() {
   }
   return *best;
 }
-
-std::atomic<const Kernel*> chosen{nullptr};
 
 }  // namespace
 
@@ -63,21 +78,11 @@ const Kernel& kernel(KernelId id) {
   return *find(id);
 }
 
-const Kernel& active_kernel() {
-  const Kernel* k = chosen.load(std::memory_order_relaxed);
-  if (k == nullptr) {
-    k = &best_kernel();
-    chosen.store(k, std::memory_order_relaxed);
-  }
-  return *k;
-}
-
-void use_kernel(KernelId id) {
-  chosen.store(&kernel(id), std::memory_order_relaxed);
-}
-
-void use_best_kernel() {
-  chosen.store(&best_kernel(), std::memory_order_relaxed);
+const Kernel& best_kernel() {
+  // Chosen on first use, so that nothing depends on the order of static
+  // initialisation, and never changed.
+  static const Kernel& best = widest_available();
+  return best;
 }
 
 }  // namespace corvel

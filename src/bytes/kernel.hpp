@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "bytes/byte_classes.hpp"
+#include "bytes/line_index.hpp"
 
 namespace corvel {
 
@@ -27,13 +28,18 @@ using ClassifyBytes = bool (*)(const char* p, std::size_t n, ByteClasses* out);
 // bits past n are not the data's.
 using FindBlanks = void (*)(const char* p, std::size_t n, TextBlanks& out);
 
+// The line index of the n <= kIndexBytes bytes from p (slack as above),
+// with `scratch` room for class_steps(n) classes; true when one of the n
+// bytes is a NUL.
+using IndexLines = bool (*)(const char* p, std::size_t n, ByteClasses* scratch, LineIndex& out);
+
 struct Kernel {
   KernelId id;
   const char* name;
-  // Whole blocks of the listing, for their line index. Null where
-  // classifying every byte costs more than the index saves: the reader then
-  // searches the block for what its index needs.
+  // Whole blocks of the listing. Null where classifying every byte costs
+  // more than the index saves: the kernel's index then searches the bytes.
   ClassifyBytes classify;
+  IndexLines index;   // a block of the listing
   FindBlanks blanks;  // a row to split
 };
 
@@ -41,13 +47,8 @@ bool kernel_available(KernelId id);
 // The kernel of that id; it must be available.
 const Kernel& kernel(KernelId id);
 
-// The kernel in use: the widest the processor has, chosen on first use.
-const Kernel& active_kernel();
-
-// For tests only: every later active_kernel() is `id` (available), or the
-// processor's own choice again after use_best_kernel(). The program takes
-// no configuration and never calls these.
-void use_kernel(KernelId id);
-void use_best_kernel();
+// The widest kernel the processor has: the one a run uses unless a test
+// hands its reader another (ReadOptions).
+const Kernel& best_kernel();
 
 }  // namespace corvel

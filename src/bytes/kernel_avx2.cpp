@@ -1,7 +1,7 @@
 // The AVX2 primitives: 32 bytes a compare, two to a step, where the
 // processor has AVX2.
 
-#include "bytes/kernels.hpp"
+#include "bytes/kernel_algorithm.hpp"
 
 #if CORVEL_X86_64
 #include <immintrin.h>

@@ -1,7 +1,7 @@
 // The AVX-512BW primitives: a whole 64-byte step a compare, straight into a
 // mask register, where the processor has AVX-512BW.
 
-#include "bytes/kernels.hpp"
+#include "bytes/kernel_algorithm.hpp"
 
 #if CORVEL_X86_64
 #include <immintrin.h>

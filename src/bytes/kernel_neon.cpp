@@ -1,7 +1,7 @@
 // The NEON primitives: 16 bytes a compare, four to a step. NEON is part of
 // every arm64 processor.
 
-#include "bytes/kernels.hpp"
+#include "bytes/kernel_algorithm.hpp"
 
 #if CORVEL_ARM64_NEON
 #include <arm_neon.h>

@@ -2,7 +2,7 @@
 // of byte_classes.hpp, not from the primitives the other kernels share. The
 // other kernels are tested against it.
 
-#include "bytes/kernels.hpp"
+#include "bytes/kernel_algorithm.hpp"
 
 namespace corvel::kernels {
 

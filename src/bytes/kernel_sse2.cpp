@@ -1,7 +1,7 @@
 // The SSE2 primitives: 16 bytes a compare, four to a step. SSE2 is part of
 // every x86-64 processor.
 
-#include "bytes/kernels.hpp"
+#include "bytes/kernel_algorithm.hpp"
 
 #if CORVEL_X86_64
 #include <emmintrin.h>

@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstring>
 
-#include "bytes/kernels.hpp"
+#include "bytes/kernel_algorithm.hpp"
 
 namespace corvel::kernels {
 

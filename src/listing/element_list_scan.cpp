@@ -3,7 +3,6 @@
 #include "listing/model_table.hpp"
 #include "listing/row_tokens.hpp"
 #include "reader/listing_reader.hpp"
-#include "reader/token_split.hpp"
 #include "text/conversions.hpp"
 
 namespace corvel {
@@ -22,7 +21,7 @@ std::int32_t list_row_pairs(ExtractionState& state) {
     if (!is_numeric_row(text_of(first))) continue;
     if (!read_line(in, second)) break;
     if (!is_numeric_row(text_of(second))) continue;
-    split_row(state.token_slots, text_of(first), kRowSplit);
+    split_row(in, state.token_slots, text_of(first), kRowSplit);
     if (state.element_count >= kMaxElements) {
       state.limits_met.element_list_full = true;
       continue;

@@ -2,7 +2,6 @@
 
 #include "console/console.hpp"
 #include "reader/listing_reader.hpp"
-#include "reader/token_split.hpp"
 
 namespace corvel {
 
@@ -20,7 +19,7 @@ bool find_model_table(ExtractionState& state, const Fragment& header) {
       say(state.console_out, "\n %s \n", text_of(line(state, 3)));
       // Nothing is taken from these slots here; the split only sets what
       // later splits of shorter lines leave in place.
-      split_row(state.token_slots, text_of(line(state, 1)), kHeadingSplit);
+      split_row(in, state.token_slots, text_of(line(state, 1)), kHeadingSplit);
       for (int heading = 0; heading < kHeadingLines; ++heading)
         read_line(in, line(state, 0));
       return true;

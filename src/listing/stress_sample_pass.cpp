@@ -9,7 +9,6 @@
 #include "listing/element_positions.hpp"
 #include "listing/row_tokens.hpp"
 #include "reader/listing_reader.hpp"
-#include "reader/token_split.hpp"
 
 namespace corvel {
 
@@ -23,7 +22,7 @@ struct RowSample {
   float stress;
 };
 RowSample split_sample_row(ExtractionState& state, SlotsOwed& owed, std::string_view line) {
-  const int tokens = split_row(state.token_slots, line, kRowSplit);
+  const int tokens = split_row(*state.input_stream, state.token_slots, line, kRowSplit);
   owed.split_through = std::max(owed.split_through, tokens);
   const TokenSlots& slots = state.token_slots;
   return {to_integer(text_of(slots.slot[kIdToken])), owed.split_through >= kStressToken

@@ -2,12 +2,11 @@
 
 #include "listing/row_tokens.hpp"
 #include "reader/listing_reader.hpp"
-#include "reader/token_split.hpp"
 
 namespace corvel {
 
 void take_time_step_line(ExtractionState& state, TokenSlots& slots, std::string_view line) {
-  split_row(slots, line, kRowSplit);
+  split_row(*state.input_stream, slots, line, kRowSplit);
   const double time = to_real(text_of(slots.slot[kTimeToken]));
   // A value that does not increase is dropped; one that does, when the
   // table is full, too, but not in silence.

@@ -1,8 +1,5 @@
 #include "reader/block.hpp"
 
-#include <bit>
-#include <cstring>
-
 namespace corvel {
 
 bool fill_block(platform::File file, std::uint64_t offset, std::size_t capacity,
@@ -10,83 +7,8 @@ bool fill_block(platform::File file, std::uint64_t offset, std::size_t capacity,
   block.offset = offset;
   const platform::ReadResult read = platform::read_at(file, offset, block.bytes, capacity);
   block.size = read.bytes;  // never into the slack
-  if (kernel.classify != nullptr) {
-    block.has_nul = block.size > 0 && kernel.classify(block.bytes, block.size, classes.step);
-    index_lines(classes.step, block.size, block.lines);
-  } else {
-    block.has_nul = std::memchr(block.bytes, kNul, block.size) != nullptr;
-    index_lines_by_search(block.bytes, block.size, block.lines);
-  }
+  block.has_nul = kernel.index(block.bytes, block.size, classes.step, block.lines);
   return read.failed;
-}
-
-namespace {
-
-// What the row tests ask of the bytes of a step that `bits` selects.
-std::uint8_t kind_of(const ByteClasses& c, std::uint64_t bits) {
-  return static_cast<std::uint8_t>(((c.marker & bits) != 0 ? kMarkerCapital : 0) |
-                                   ((c.exponent & bits) != 0 ? kExponentSign : 0));
-}
-
-}  // namespace
-
-void index_lines(const ByteClasses* classes, std::size_t size, LineIndex& out) {
-  std::size_t count = 0;
-  std::uint8_t open = 0;  // the kinds seen since the last line feed, in the steps before this one
-  const std::size_t steps = class_steps(size);
-  for (std::size_t w = 0; w < steps; ++w) {
-    const ByteClasses& c = classes[w];
-    std::uint64_t feeds = c.line_feed;
-    if (w + 1 == steps && size % kStepBytes != 0) {
-      feeds &= (std::uint64_t{1} << (size % kStepBytes)) - 1;  // the bits past the data are not its
-    }
-    std::uint64_t from = ~std::uint64_t{0};  // this step's bits after the last line feed
-    for (; feeds != 0; feeds &= feeds - 1) {
-      const std::uint64_t upto = feeds ^ (feeds - 1);  // up to and with the next line feed
-      out.end[count] = static_cast<std::uint32_t>(kStepBytes * w) +
-                       static_cast<std::uint32_t>(std::countr_zero(feeds));
-      out.kind[count] = static_cast<std::uint8_t>(open | kind_of(c, from & upto));
-      ++count;
-      open = 0;
-      from = ~upto;
-    }
-    open |= kind_of(c, from);
-  }
-  out.count = count;
-}
-
-void index_lines_by_search(const char* bytes, std::size_t size, LineIndex& out) {
-  const char* const end = bytes + size;
-  std::size_t count = 0;
-  for (const char* p = bytes;
-       (p = static_cast<const char*>(std::memchr(p, kLineFeed, static_cast<std::size_t>(end - p))));
-       ++p) {
-    out.end[count] = static_cast<std::uint32_t>(p - bytes);
-    out.kind[count++] = 0;
-  }
-  out.count = count;
-  // Each marker capital marks the line it lies in, and the search for it
-  // goes on from the next line: the lines that hold one (headings) often
-  // hold many.
-  for (char capital : kMarkerCapitals) {
-    std::size_t k = 0;
-    for (const char* p = bytes;
-         k < count && (p = static_cast<const char*>(
-                           std::memchr(p, capital, static_cast<std::size_t>(end - p))));) {
-      const auto at = static_cast<std::size_t>(p - bytes);
-      while (k < count && out.end[k] < at)
-        ++k;
-      if (k == count) break;
-      out.kind[k] |= kMarkerCapital;
-      p = bytes + out.end[k] + 1;
-    }
-  }
-  // An exponent sign is searched line by line: a numeric row has one in its
-  // first number.
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t start = line_start(out, k);
-    if (holds_exponent_sign({bytes + start, out.end[k] - start})) out.kind[k] |= kExponentSign;
-  }
 }
 
 }  // namespace corvel

@@ -48,14 +48,9 @@ inline std::string_view text_of(const Token& t) {
   return {t.text, t.size};
 }
 
-// What a line's text holds, as far as the row tests ask.
-enum LineKind : std::uint8_t {
-  kMarkerCapital = 1,  // M, S or F (bytes/byte_classes.hpp)
-  kExponentSign = 2,   // "E-" or "E+"
-};
-
 // A line read in place: `text` stays valid until the next read of the
-// listing. `kind` holds the row tests' answers when the reader knew them
+// listing. `kind` (a LineKind, bytes/line_index.hpp) holds the row tests'
+// answers when the reader knew them
 // from the line's block (`known`); otherwise they come from the text.
 struct LineView {
   std::string_view text;

@@ -3,6 +3,7 @@
 
 #include "platform/compiler.hpp"
 #include "reader/reader_record.hpp"
+#include "reader/token_split.hpp"
 
 namespace corvel {
 
@@ -19,7 +20,8 @@ ReaderHandle make_listing_reader() {
 bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
                   const ReadOptions& options, platform::OpenError& error) {
   close_listing(in);
-  if (!open_blocks(in.source, dir, name, options.block_size, active_kernel(), options.fails_from,
+  const Kernel& kernel = options.kernel != nullptr ? *options.kernel : best_kernel();
+  if (!open_blocks(in.source, dir, name, options.block_size, kernel, options.fails_from,
                    options.fails_once, error)) {
     return false;
   }
@@ -222,6 +224,10 @@ bool read_second_line(ListingReader& in, LineView& first, LineView& second) {
     first.text = text_of(in.kept);
   }
   return read_view(in, second);
+}
+
+int split_row(const ListingReader& in, TokenSlots& slots, std::string_view text, int slot_count) {
+  return split_row(*in.source.kernel, slots, text, slot_count);
 }
 
 bool advance_window(ListingReader& in, Line (&window)[kWindowLines]) {

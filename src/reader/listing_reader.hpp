@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "bytes/kernel.hpp"
 #include "platform/files.hpp"
 #include "reader/fragments.hpp"
 #include "reader/line.hpp"
@@ -33,6 +34,7 @@ struct ReadOptions {
   // a moment and comes back.
   std::uint64_t fails_from = platform::File::kNever;
   bool fails_once = false;
+  const Kernel* kernel = nullptr;  // the byte kernel; null for the processor's best
 };
 
 // Opens `name` in `dir` as raw bytes, only when it is a regular file (see
@@ -75,6 +77,10 @@ bool read_view(ListingReader& in, LineView& view);
 // view read just before) valid until the read after this one, copying its
 // text where this read would move the block under it.
 bool read_second_line(ListingReader& in, LineView& first, LineView& second);
+
+// The row split (token_split.hpp) with the reader's kernel: every byte
+// of a run goes through the one kernel its reader was opened with.
+int split_row(const ListingReader& in, TokenSlots& slots, std::string_view text, int slot_count);
 
 // L1 into L0, L2 into L1, L3 into L2, then a read into L3. At end of file
 // the shift has happened and L3 keeps its text.

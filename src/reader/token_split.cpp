@@ -12,9 +12,9 @@ namespace {
 
 // The blanks of a line's text, from bit 0 on, with the bits from the text's
 // end on set too, so that its last token ends there.
-TextBlanks blanks_of(std::string_view text) {
+TextBlanks blanks_of(const Kernel& kernel, std::string_view text) {
   TextBlanks b;
-  active_kernel().blanks(text.data(), text.size(), b);
+  kernel.blanks(text.data(), text.size(), b);
   const std::size_t last = text.size() / kStepBytes;
   const std::size_t in_last = text.size() % kStepBytes;
   b.word[last] = in_last == 0 ? ~std::uint64_t{0} : b.word[last] | ~std::uint64_t{0} << in_last;
@@ -23,9 +23,9 @@ TextBlanks blanks_of(std::string_view text) {
 
 }  // namespace
 
-int split_row(TokenSlots& slots, std::string_view text, int slot_count) {
+int split_row(const Kernel& kernel, TokenSlots& slots, std::string_view text, int slot_count) {
   static_assert(kLineChars < kTextBytes);
-  const TextBlanks b = blanks_of(text);
+  const TextBlanks b = blanks_of(kernel, text);
   // The edges of the tokens are the bytes whose blankness differs from the
   // byte before (before the text counts as blank). They alternate, a
   // token's first byte and the blank after its last, and the text's end is

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "bytes/kernel.hpp"
 #include "reader/line.hpp"
 
 namespace corvel {
@@ -13,7 +14,7 @@ namespace corvel {
 // no slot. A token is cut to 19 bytes and the rest of it skipped. `text`
 // must be a line as read (a Line, a LineView or a watched line): each token
 // is copied with one fixed-size copy that may read into their slack.
-// Returns the number of tokens put into slots.
-int split_row(TokenSlots& slots, std::string_view text, int slot_count);
+// Returns the number of tokens put into slots. The kernel finds the blanks.
+int split_row(const Kernel& kernel, TokenSlots& slots, std::string_view text, int slot_count);
 
 }  // namespace corvel
