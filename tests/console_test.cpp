@@ -178,6 +178,16 @@ TEST(Dialog, APipeOrAnUnreadableFileIsRefusedWithoutWaiting) {
 }
 #endif
 
+TEST(Dialog, AnswersAfterMoreBlankLinesThanTheInputBufferHolds) {
+  // The dialog's buffer holds 8 KiB: what was taken is dropped to make room.
+  const std::string listing = time_step_line("1.0E+00");
+  for (const std::size_t blanks : {std::size_t{8191}, std::size_t{8192}, std::size_t{20000}}) {
+    const RunResult r = run_listing(listing, std::string(blanks, '\n') + "listing.lis 1 0\n");
+    EXPECT_EQ(r.console.substr(0, expected_opening().size()), expected_opening()) << blanks;
+    EXPECT_EQ(r.status, 0) << blanks;
+  }
+}
+
 TEST(Dialog, NameCapacityIs4095Bytes) {
   const std::string fits(4095, 'n');
   const std::string listing = time_step_line("1.0E+00");

@@ -1,6 +1,9 @@
 #include "text/conversions.hpp"
 
+#include "output/number_field.hpp"
+
 #include <gtest/gtest.h>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -74,6 +77,24 @@ TEST(RealConversion, DecimalForms) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(to_real(c.text), c.expected) << c.text;
+}
+
+// The one-operation way of the exact value holds only while the digits fit
+// a double's 53 bits: 16 digits above 2^53 rounded once to a double and
+// again by the power of ten would land a unit off. Each is the correctly
+// rounded double, as from_chars reads it, and written as such.
+TEST(RealConversion, DigitsBeyondADoublesMantissaRoundOnce) {
+  const char* texts[] = {"9.103250000000001", "9007199254740993",     "9.007199254740993",
+                         "1.000000000000001", "4.503599627370497E+0", "9.999999999999999E-3",
+                         "12345678901234567", "0.9007199254740993",   "8.999999999999999E+22"};
+  for (const char* text : texts) {
+    double want = 0.0;
+    std::from_chars(text, text + std::strlen(text), want);
+    EXPECT_EQ(to_real(text), want) << text;
+  }
+  char field[kNumberFieldWidth];
+  format_number_field(to_real("9.103250000000001"), field);
+  EXPECT_EQ(std::string_view(field, kNumberFieldWidth), " 9.1033e+000");
 }
 
 TEST(RealConversion, NoSyntaxForInfinityOrNan) {

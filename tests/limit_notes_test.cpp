@@ -170,5 +170,17 @@ TEST(LimitNotes, ScanAndCollectionReadLimits) {
   }
 }
 
+// A listing that meets two read limits: the time step pass stops at its
+// 2000000th read and the collection step at its 5000000th, both with lines
+// left. The note names the smaller, and the counter stops at the limit.
+TEST(LimitNotes, OfTwoLimitsMetTheSmallerIsNamed) {
+  const std::string start = acceleration_table({1}) + bar_stress_table({{"11", "1.0E+00"}});
+  const std::string listing = start + filler(5000000);
+  const RunResult r = run_both_ways(listing, "two limits");
+  EXPECT_EQ(limit_notes(r.console), read_limit_note(2000000));
+  EXPECT_NE(r.console.find("\n\n ref 2    i=5000000 \n"), std::string::npos);
+  EXPECT_EQ(model_run(listing).notes, after_files(r.console));
+}
+
 }  // namespace
 }  // namespace corvel::test

@@ -30,7 +30,11 @@ TEST(NumberField, ExactDecimalRoundedTwiceHalfUp) {
       // just below 1.00105, but its 17 digits end in a 5.
       {1.00105, " 1.0011e+000"},
       {0.00390625, " 3.9063e-003"},  // exactly halfway: away from zero
-      {9.99995, " 1.0000e+001"},     // the carry raises the exponent
+      // The double lies below 1.00145; its 18th digit is a 5, which rounds
+      // the 17 digits up to ...14500..., and those round the fifth up.
+      {1.00145, " 1.0015e+000"},
+      {2.00145, " 2.0015e+000"},
+      {9.99995, " 1.0000e+001"},  // the carry raises the exponent
       {0.001, " 1.0000e-003"},
       {-123.45, "-1.2345e+002"},
       {0.0, " 0.0000e+000"},

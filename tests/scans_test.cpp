@@ -207,6 +207,19 @@ TEST(StressSamplePass, LastElementListedTwiceAdvancesTheColumnTwice) {
             row(kT1, kZero) + row(kT2, " 2.2000e+000") + row(kT3, kZero));
 }
 
+TEST(StressSamplePass, AMaximumLineEndsTheTableThoughItHoldsAnS) {
+  // "MAXIMUM STRESS" holds an S, which would reject it as a first line: the
+  // end test comes first. The row pairs after it, outside any table, are
+  // not collected.
+  const RunResult r = run_listing(three_elements({
+      bar_stress_table({{"11", "2.1E+00"}, {"12", "2.2E+00"}, {"13", "2.3E+00"}}, false) +
+          "  MAXIMUM STRESS\n" + row_pair("11", "9.9E+00") + row_pair("13", "9.9E+00"),
+      bar_stress_table({{"11", "3.1E+00"}, {"12", "3.2E+00"}, {"13", "3.3E+00"}}),
+  }));
+  EXPECT_EQ(r.files.at("11_stressTH.dat"),
+            row(kT1, " 2.1000e+000") + row(kT2, " 3.1000e+000") + row(kT3, kZero));
+}
+
 TEST(StressSamplePass, OrderMissingRowsShortRowsAndFloatRounding) {
   const RunResult r = run_listing(three_elements({
       // 13 before 12: 12's value goes into the next column.

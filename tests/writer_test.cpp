@@ -116,6 +116,24 @@ TEST(TimeHistoryFiles, WithManyRowsTheFailuresOfBothHalvesAreReportedInListOrder
   EXPECT_EQ(r.entries.count("13_stressTH.dat"), 0U);
 }
 
+TEST(TimeHistoryFiles, AFileWhoseCloseFailsIsNotWhole) {
+  // Closing is where a network file system or a full quota may first say
+  // that the bytes did not reach the disk.
+  ScratchDir dir;
+  dir.write_file(kListingName, kFourElements);
+  platform::Directory seam = dir.directory();
+  seam.close_fails_for = "12_stressTH.dat";
+  const RunResult r = run_in(seam, "listing.lis 1 0\n");
+  EXPECT_EQ(tail_after_counter(r.console),
+            " File: 11_stressTH.dat opened. \n"
+            " File: 12_stressTH.dat opened. \n"
+            " Failed to write file: 12_stressTH.dat \n"
+            " File: 13_stressTH.dat opened. \n"
+            " File: 14_stressTH.dat opened. \n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "12_stressTH.dat"));
+}
+
 TEST(TimeHistoryFiles, ADirectoryThatForbidsWriting) {
   // Permission bits do not stop root, so the run is given a directory that
   // has been removed: nothing can be created in it, for any user.

@@ -14,6 +14,21 @@ namespace corvel {
 namespace {
 
 constexpr int kShownDigits = 5;
+constexpr int kShownLimit = 100000;  // 10^kShownDigits
+
+// The five digits kept after their half-up rounding, which may carry them
+// to 100000: one digit more, and the exponent one higher.
+Shown carried(std::uint64_t kept, int exponent) {
+  if (kept >= kShownLimit) return {static_cast<int>(kept / 10), exponent + 1};
+  return {static_cast<int>(kept), exponent};
+}
+
+// floor(log10 v) for a v whose top bit is 2^top_bit is this estimate
+// (78913 / 2^18 is just below log10 2) or one above it; the callers correct
+// it by what their products show.
+int decimal_exponent_estimate(int top_bit) {
+  return (top_bit * 78913) >> 18;
+}
 
 }  // namespace
 
@@ -28,17 +43,14 @@ Shown shown_by_to_chars(double magnitude) {
       std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, kPrecision)
           .ptr;
   // text is "d.dddddddddddddddde[+-]xx[x]"
-  int kept = text[0] - '0';
+  std::uint64_t kept = static_cast<std::uint64_t>(text[0] - '0');
   for (int i = 2; i < 2 + kShownDigits - 1; ++i)
-    kept = kept * 10 + (text[i] - '0');
+    kept = kept * 10 + static_cast<std::uint64_t>(text[i] - '0');
   const char* exponent_text = text + 19;
   int exponent = 0;
   std::from_chars(exponent_text + (*exponent_text == '+' ? 1 : 0), end, exponent);
-  if (text[2 + kShownDigits - 1] >= '5' && ++kept == 100000) {
-    kept = 10000;
-    ++exponent;
-  }
-  return {kept, exponent};
+  if (text[2 + kShownDigits - 1] >= '5') ++kept;
+  return carried(kept, exponent);
 }
 
 namespace {
@@ -131,10 +143,8 @@ bool shown_by_integers(double magnitude, Shown& shown) {
   mantissa >>= static_cast<unsigned>(zeros);
   binary_exponent += zeros;
 
-  // floor(log10 v) is this estimate (78913 / 2^18 is just below log10 2) or
-  // one off it; the loop below corrects it.
-  const int top_bit = binary_exponent + static_cast<int>(std::bit_width(mantissa)) - 1;
-  int exponent = (top_bit * 78913) >> 18;
+  int exponent =
+      decimal_exponent_estimate(binary_exponent + static_cast<int>(std::bit_width(mantissa)) - 1);
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::uint64_t x = 0;
     switch (floor_scaled(mantissa, binary_exponent, 17 - exponent, x)) {
@@ -151,13 +161,7 @@ bool shown_by_integers(double magnitude, Shown& shown) {
       continue;
     }
     const std::uint64_t digits17 = (x + 5) / 10;
-    std::uint64_t kept = (digits17 + k10To12 / 2) / k10To12;
-    int shown_exponent = exponent;
-    if (kept >= 100000) {  // the carry adds a digit
-      kept /= 10;
-      ++shown_exponent;
-    }
-    shown = {static_cast<int>(kept), shown_exponent};
+    shown = carried((digits17 + k10To12 / 2) / k10To12, exponent);
     return true;
   }
   return false;
@@ -183,7 +187,7 @@ bool shown_by_float(float magnitude, Shown& shown) {
   }
   // 2. The decimal exponent, estimated from the top bit as in the 128-bit
   //    way, and corrected by what the product shows.
-  int exponent = ((e2 + static_cast<int>(std::bit_width(m)) - 1) * 78913) >> 18;
+  int exponent = decimal_exponent_estimate(e2 + static_cast<int>(std::bit_width(m)) - 1);
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int scale = 4 - exponent;  // v * 10^scale has five digits before the point
     if (scale < 0 || scale > kMaxScale) return false;
@@ -207,18 +211,12 @@ bool shown_by_float(float magnitude, Shown& shown) {
       --exponent;
       continue;
     }
-    if (whole >= 100000) {
+    if (whole >= kShownLimit) {
       ++exponent;
       continue;
     }
     // 4. Half up on the sixth digit; a carry to 100000 adds a digit.
-    std::uint64_t kept = whole + (up ? 1 : 0);
-    int shown_exponent = exponent;
-    if (kept == 100000) {
-      kept = 10000;
-      ++shown_exponent;
-    }
-    shown = {static_cast<int>(kept), shown_exponent};
+    shown = carried(whole + (up ? 1 : 0), exponent);
     return true;
   }
   return false;

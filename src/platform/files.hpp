@@ -17,9 +17,12 @@ struct File {
   static constexpr std::intptr_t kNone = -1;
   static constexpr std::uint64_t kNever = ~std::uint64_t{0};
   std::intptr_t handle = kNone;
-  // A seam for tests: a read of any byte at or past this offset fails as a
-  // failing disk or a dropped network share would. kNever in a real run.
+  // Seams for tests, never set in a real run: a read of any byte at or past
+  // `fails_from` fails as a failing disk or a dropped network share would;
+  // closing a file made with `fails_close` reports an error, as a network
+  // file system or a full quota may when the bytes reach the disk.
   std::uint64_t fails_from = kNever;
+  bool fails_close = false;
 };
 
 inline bool is_open(File f) {
@@ -32,6 +35,8 @@ inline bool is_open(File f) {
 struct Directory {
   std::intptr_t handle;
   const char* path;
+  // A seam for tests: the file of this name, created here, fails to close.
+  const char* close_fails_for = nullptr;
 };
 
 // The process's current directory.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -127,6 +128,7 @@ bool create_output_file(Directory dir, const char* name, File& out) {
   const int fd = ::openat(fd_of(dir), name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   out.handle = fd;
+  out.fails_close = dir.close_fails_for != nullptr && std::strcmp(name, dir.close_fails_for) == 0;
   return true;
 }
 
@@ -145,7 +147,7 @@ bool write_all(File f, const char* bytes, std::size_t n) {
 
 bool close_file(File& f) {
   if (!is_open(f)) return true;
-  const bool closed = ::close(fd_of(f)) == 0;
+  const bool closed = ::close(fd_of(f)) == 0 && !f.fails_close;
   f.handle = File::kNone;
   return closed;
 }

@@ -246,6 +246,7 @@ bool create_output_file(Directory dir, const char* name, File& out) {
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   out.handle = reinterpret_cast<std::intptr_t>(h);
+  out.fails_close = dir.close_fails_for != nullptr && std::strcmp(name, dir.close_fails_for) == 0;
   return true;
 }
 
@@ -262,7 +263,7 @@ bool write_all(File f, const char* bytes, std::size_t n) {
 
 bool close_file(File& f) {
   if (!is_open(f)) return true;
-  const bool closed = ::CloseHandle(handle_of(f)) != 0;
+  const bool closed = ::CloseHandle(handle_of(f)) != 0 && !f.fails_close;
   f.handle = File::kNone;
   return closed;
 }
