@@ -134,11 +134,20 @@ TEST(ReadingWays, AfterAFailedReadNoPassReadsPastIt) {
   // sample pass, after the rewind, must end where it did, though a read
   // there would now succeed; read together, both end there at once.
   std::string listing = acceleration_table({1}) + bar_stress_table({{"11", "0.0E+00"}});
-  for (int step = 1; listing.size() < 3 * kBlockSize; ++step) {
+  int step = 1;
+  for (; listing.size() < 2 * kBlockSize; ++step) {
     listing += time_step_line(std::to_string(step) + ".0E-03") +
                bar_stress_table({{"11", std::to_string(step) + ".5E+00"}});
   }
-  const std::uint64_t at = 2 * kBlockSize + 1000;
+  // The failure right after a row pair's second line "  E+": a pass that
+  // read one byte less would drop the pair.
+  listing += time_step_line(std::to_string(step) + ".0E-03") + "     SUBCASE 1\n" +
+             kBarStressHeaderLine + " H\n H\n H\n  11 a a a a a a 7.5E+00 a\n  E+";
+  const std::uint64_t at = listing.size();
+  for (listing += "\n"; listing.size() < 3 * kBlockSize; ++step) {
+    listing += time_step_line(std::to_string(step) + ".0E-03") +
+               bar_stress_table({{"11", std::to_string(step) + ".5E+00"}});
+  }
   const RunResult together =
       run_listing(listing, "listing.lis 1 0\n", {}, ReadWays{true, 0, at, true});
   const RunResult apart =

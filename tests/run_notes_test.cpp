@@ -80,6 +80,11 @@ TEST(RunNotes, EachFromAListingThatShowsItEveryWay) {
       {"no time step line", kList + bar_stress_table({{"11", "1.0"}, {"12", "2.0"}}), kNoTime},
       {"an initial state, then a table a step", kList + steps_of(3), ""},
       {"a table a step and no initial state", per_step, ""},
+      // The count of missing values takes its last 64 time rows by a mask.
+      {"63 steps", kList + steps_of(63), ""},
+      {"64 steps", kList + steps_of(64), ""},
+      {"65 steps, the last without its table", kList + steps_of(64) + time_step_line("9.9E+01"),
+       missing(2, "11", "9.9000e+001")},
       {"cut off inside the last step's table", cut_short.substr(0, cut_short.rfind("  12 ")),
        missing(1, "12", "3.0000e-002")},
       {"a row pair missing from one step's table", without_12, missing(1, "12", "3.0000e-002")},
