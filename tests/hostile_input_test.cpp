@@ -11,8 +11,6 @@
 namespace corvel::test {
 namespace {
 
-const std::string kAccelHeader =
-    "                         A C C E L E R A T I O N    V E C T O R\n";
 const std::string kZero = " 0.0000e+000";
 const std::string kT1 = " 1.0000e+000", kT2 = " 2.0000e+000", kT3 = " 3.0000e+000";
 const std::string kElevenListed = acceleration_table({1}) + bar_stress_table({{"11", "1.0E+00"}});

@@ -15,13 +15,15 @@ inline std::string time_step_line(const std::string& time) {
 inline const std::string kPageHeading =
     "1    BRIDGE DECK TRANSIENT RUN                        PAGE   1\n";
 
+// The acceleration table's header line, as the node scan echoes it.
+inline const std::string kAccelHeader =
+    "                         A C C E L E R A T I O N    V E C T O R\n";
+
 inline std::string acceleration_table(const std::vector<int>& nodes) {
-  std::string t =
-      "0\n"
-      "                         A C C E L E R A T I O N    V E C T O R\n"
-      " \n"
-      "      POINT ID.   TYPE     T1      T2      T3      R1      R2      R3\n"
-      " \n";
+  std::string t = "0\n" + kAccelHeader +
+                  " \n"
+                  "      POINT ID.   TYPE     T1      T2      T3      R1      R2      R3\n"
+                  " \n";
   for (int node : nodes) {
     t += "        " + std::to_string(node) +
          "      0   1.0E-01  2.0E-01 -3.0E-01  0.0E+00  0.0E+00  0.0E+00\n";

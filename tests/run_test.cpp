@@ -15,9 +15,6 @@
 namespace corvel::test {
 namespace {
 
-const std::string kAccelHeader =
-    "                         A C C E L E R A T I O N    V E C T O R\n";
-
 // Three elements, one time step line before each of three bar stress tables:
 // a table per step and no initial state's table.
 std::string worked_example() {

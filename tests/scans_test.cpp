@@ -10,8 +10,6 @@
 namespace corvel::test {
 namespace {
 
-const std::string kAccelHeader =
-    "                         A C C E L E R A T I O N    V E C T O R\n";
 const std::string kZero = " 0.0000e+000";
 const std::string kT1 = " 1.0000e+000", kT2 = " 2.0000e+000", kT3 = " 3.0000e+000",
                   kT4 = " 4.0000e+000";

@@ -64,56 +64,45 @@ constexpr const char* kNoFullDevice =
     "no /dev/full here, no device on which every write fails (the failure to open a file is "
     "tested by ADirectoryThatForbidsWriting and the golden runs)";
 
+// A name taken by a folder, and a file every write to fails: both are
+// reported, in list order, the others are still written, and the file that
+// could not be written whole is gone. With few rows one thread writes every
+// file; with many a helper thread writes the second half of the list (13
+// and 14) while the run writes the first.
 TEST(TimeHistoryFiles, FailuresAreReportedAndTheOthersStillWritten) {
   if (!have_full_device()) GTEST_SKIP() << kNoFullDevice;
-  const RunResult r = run_listing(kFourElements, "listing.lis 1 0\n", [](ScratchDir& d) {
-    d.make_dir("12_stressTH.dat");                // a name taken by a directory
-    d.make_link("13_stressTH.dat", kFullDevice);  // every write fails: the device is full
-  });
-  EXPECT_EQ(tail_after_counter(r.console),
-            " File: 11_stressTH.dat opened. \n"
-            " Failed to open file: 12_stressTH.dat \n"
-            " File: 13_stressTH.dat opened. \n"
-            " Failed to write file: 13_stressTH.dat \n"
-            " File: 14_stressTH.dat opened. \n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.files.at("11_stressTH.dat"),
-            "  1.0000e-003  1.0000e+000 \r\n  2.0000e-003 -1.2345e+002 \r\n");
-  EXPECT_EQ(r.files.at("14_stressTH.dat"),
-            "  1.0000e-003  1.0000e+000 \r\n  2.0000e-003  4.0000e+000 \r\n");
-  // The file that could not be written whole is gone; only the folder stays.
-  EXPECT_EQ(r.entries, (std::set<std::string>{"11_stressTH.dat", "12_stressTH.dat",
-                                              "14_stressTH.dat", kListingName}));
-}
-
-TEST(TimeHistoryFiles, WithManyRowsTheFailuresOfBothHalvesAreReportedInListOrder) {
-  if (!have_full_device()) GTEST_SKIP() << kNoFullDevice;
-  // Enough rows that a helper thread writes the second half of the list
-  // (13 and 14) while the run writes the first (11 and 12).
-  const Rows rows = {{"11", "2.5E+00"}, {"12", "1.0E+00"}, {"13", "1.0E+00"}, {"14", "1.0E+00"}};
-  std::string listing = listing_of(rows, rows);
-  constexpr int kSteps = 2000;
-  for (int step = 3; step <= kSteps; ++step)
-    listing += time_step_line(std::to_string(step) + ".0E-03") + bar_stress_table(rows);
-  const RunResult r = run_listing(listing, "listing.lis 1 0\n", [](ScratchDir& d) {
-    d.make_dir("12_stressTH.dat");
-    d.make_link("13_stressTH.dat", kFullDevice);
-  });
-  EXPECT_EQ(tail_after_counter(r.console),
-            " File: 11_stressTH.dat opened. \n"
-            " Failed to open file: 12_stressTH.dat \n"
-            " File: 13_stressTH.dat opened. \n"
-            " Failed to write file: 13_stressTH.dat \n"
-            " File: 14_stressTH.dat opened. \n");
-  EXPECT_EQ(r.status, 1);
-  for (const auto& [name, stress] : {std::pair{"11_stressTH.dat", "  2.5000e+000 \r\n"},
-                                     std::pair{"14_stressTH.dat", "  1.0000e+000 \r\n"}}) {
-    const std::string& file = r.files.at(name);
-    EXPECT_EQ(file.size(), kSteps * std::string("  1.0000e-003  2.5000e+000 \r\n").size());
-    EXPECT_EQ(file.substr(0, 29), "  1.0000e-003" + std::string(stress));
-    EXPECT_EQ(file.substr(file.size() - 29), "  2.0000e+000" + std::string(stress));
+  const Rows rows = {{"11", "2.5E+00"}, {"12", "1.0E+00"}, {"13", "1.0E+00"}, {"14", "4.0E+00"}};
+  for (const int steps : {2, 2000}) {
+    std::string listing = time_step_line("1.0E-03") + acceleration_table({1});
+    for (int step = 1; step <= steps; ++step) {
+      if (step > 1) listing += time_step_line(std::to_string(step) + ".0E-03");
+      listing += bar_stress_table(rows);
+    }
+    const RunResult r = run_listing(listing, "listing.lis 1 0\n", [](ScratchDir& d) {
+      d.make_dir("12_stressTH.dat");                // a name taken by a directory
+      d.make_link("13_stressTH.dat", kFullDevice);  // every write fails: the device is full
+    });
+    EXPECT_EQ(tail_after_counter(r.console),
+              " File: 11_stressTH.dat opened. \n"
+              " Failed to open file: 12_stressTH.dat \n"
+              " File: 13_stressTH.dat opened. \n"
+              " Failed to write file: 13_stressTH.dat \n"
+              " File: 14_stressTH.dat opened. \n")
+        << steps;
+    EXPECT_EQ(r.status, 1) << steps;
+    for (const auto& [name, stress] : {std::pair{"11_stressTH.dat", "  2.5000e+000 \r\n"},
+                                       std::pair{"14_stressTH.dat", "  4.0000e+000 \r\n"}}) {
+      const std::string& file = r.files.at(name);
+      const std::string last_time = steps == 2 ? "  2.0000e-003" : "  2.0000e+000";
+      EXPECT_EQ(file.size(), static_cast<std::size_t>(steps) * 29U) << steps;
+      EXPECT_EQ(file.substr(0, 29), "  1.0000e-003" + std::string(stress)) << steps;
+      EXPECT_EQ(file.substr(file.size() - 29), last_time + stress) << steps;
+    }
+    // The file that could not be written whole is gone; only the folder stays.
+    EXPECT_EQ(r.entries, (std::set<std::string>{"11_stressTH.dat", "12_stressTH.dat",
+                                                "14_stressTH.dat", kListingName}))
+        << steps;
   }
-  EXPECT_EQ(r.entries.count("13_stressTH.dat"), 0U);
 }
 
 TEST(TimeHistoryFiles, AFileWhoseCloseFailsIsNotWhole) {
