@@ -332,21 +332,24 @@ struct Model {
       }
     }
     if (count == 0) return "";
-    const std::string id = std::to_string(out.elements[first_position]);
-    std::string time = written_time(out.times[first_row]);
-    if (count == 1) {
-      return " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, "
-             "for element " +
-             id + " at time " + time + ". \n";
-    }
-    return " Note: " + std::to_string(count) +
-           " stress values were not found in the listing; the files hold 0.0 for them, the "
-           "first for element " +
-           id + " at time " + time + ". \n";
+    return missing_values_note(count, std::to_string(out.elements[first_position]),
+                               written_time(out.times[first_row]));
   }
 };
 
 }  // namespace
+
+std::string missing_values_note(long count, const std::string& id, const std::string& time) {
+  if (count == 1) {
+    return " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, for "
+           "element " +
+           id + " at time " + time + ". \n";
+  }
+  return " Note: " + std::to_string(count) +
+         " stress values were not found in the listing; the files hold 0.0 for them, the first "
+         "for element " +
+         id + " at time " + time + ". \n";
+}
 
 ModelRun model_run(std::string_view listing, std::size_t fails_from) {
   Model m(listing, fails_from);

@@ -58,6 +58,10 @@ struct ModelRun {
   std::vector<std::string> slots;  // the token slots at the end
 };
 
+// The note of `count` stress values not found, the first for element `id`
+// at `time` (as the files write it).
+std::string missing_values_note(long count, const std::string& id, const std::string& time);
+
 // The run of the listing with the answers "1" and "0", its reads failing
 // from `fails_from` on.
 ModelRun model_run(std::string_view listing, std::size_t fails_from = std::string_view::npos);

@@ -28,18 +28,6 @@ std::string notes_of(const std::string& console) {
   return at == std::string::npos ? "" : console.substr(at);
 }
 
-std::string missing(int count, const std::string& id, const std::string& time) {
-  if (count == 1) {
-    return " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, for "
-           "element " +
-           id + " at time " + time + ". \n";
-  }
-  return " Note: " + std::to_string(count) +
-         " stress values were not found in the listing; the files hold 0.0 for them, the first "
-         "for element " +
-         id + " at time " + time + ". \n";
-}
-
 const std::string kNoTime = " Note: no time value was found; the files hold no rows. \n";
 
 // Steps 1 to `steps`, each a time step line and a table of 11 and 12.
@@ -84,12 +72,13 @@ TEST(RunNotes, EachFromAListingThatShowsItEveryWay) {
       {"63 steps", kList + steps_of(63), ""},
       {"64 steps", kList + steps_of(64), ""},
       {"65 steps, the last without its table", kList + steps_of(64) + time_step_line("9.9E+01"),
-       missing(2, "11", "9.9000e+001")},
+       missing_values_note(2, "11", "9.9000e+001")},
       {"cut off inside the last step's table", cut_short.substr(0, cut_short.rfind("  12 ")),
-       missing(1, "12", "3.0000e-002")},
-      {"a row pair missing from one step's table", without_12, missing(1, "12", "3.0000e-002")},
+       missing_values_note(1, "12", "3.0000e-002")},
+      {"a row pair missing from one step's table", without_12,
+       missing_values_note(1, "12", "3.0000e-002")},
       {"a time step line without a table", kList + steps_of(2) + time_step_line("3.0E-02"),
-       missing(2, "11", "3.0000e-002")},
+       missing_values_note(2, "11", "3.0000e-002")},
   };
   for (const Case& c : cases) {
     const ModelRun model = model_run(c.listing);
