@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Unpacks a corvel package and checks it as a user would use it: it holds
 # the program, README, licence, example and plot script (and on Linux the
-# manual page), and the packaged program, run on the packaged example (under
-# an emulator where given), writes the example's console and files.
+# manual page, and a program linked statically), and the packaged program,
+# run on the packaged example (under an emulator where given), writes the
+# example's console and files.
 #   package_test.sh PACKAGE [EMULATOR...]
 set -euo pipefail
 package=$1
@@ -30,4 +31,14 @@ fi
 for f in "${needs[@]}"; do [ -e "$root/$f" ] || missing+=("$f"); done
 [ ${#missing[@]} -eq 0 ] || { echo "$(basename "$package") lacks: ${missing[*]}"; exit 1; }
 echo "$(basename "$package"): $(cd "$root" && find . -type f | wc -l) files"
+# A Linux binary runs on any Linux only when it needs no C library of the
+# system's: no dynamic section, so no GLIBC_2.x version asked for.
+if [ ! -f "$root/corvel.exe" ]; then
+  if ! LC_ALL=C readelf -d "$binary" | grep -q "There is no dynamic section"; then
+    echo "$binary is linked dynamically: it needs $(LC_ALL=C readelf -V "$binary" |
+      grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -1) or newer"
+    exit 1
+  fi
+  echo "$(basename "$binary"): statically linked, no dynamic section"
+fi
 bash "$here/golden_runs.sh" "$docs/example" -- "$@" "$binary"
