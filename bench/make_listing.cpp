@@ -10,11 +10,35 @@
 
 #include "listing_generator.hpp"
 
+namespace {
+
+constexpr const char* kHelp =
+    "make_listing: writes a listing in a solver's line-printer layout, for tests and benchmarks\n"
+    "usage: make_listing [OPTION]...\n"
+    "  --steps N          time steps, each a time step line, an acceleration table and a bar\n"
+    "                     stress table (default 10)\n"
+    "  --bars N           bar elements of each bar stress table (default 5)\n"
+    "  --nodes N          nodes of each acceleration table (default 4)\n"
+    "  --lines N          stop before N lines, with as many steps as fit\n"
+    "  --page-lines N     lines a page (default 55), tables continued under a repeated heading\n"
+    "  --initial-state    an initial state's tables before the first step\n"
+    "  --damping X        how fast the stresses die away, per second (default 0)\n"
+    "  --remarks-every N  a solver remark every N steps\n"
+    "  --seed N           the random numbers' seed (default 1)\n"
+    "  -o FILE            write FILE instead of standard output\n"
+    "  --help             this text\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   corvel::bench::ListingOptions o;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
+    if (flag == "--help" || flag == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
     if (flag == "--initial-state") {
       o.initial_state = true;
       continue;

@@ -57,6 +57,40 @@ class WithoutMatplotlib(unittest.TestCase):
         self.assertNotIn("Traceback", run.stderr)
 
 
+class Refusals(unittest.TestCase):
+    """What the script cannot do, it says in one line, with status 2."""
+
+    def refused(self, *arguments):
+        run = subprocess.run([sys.executable, str(TOOLS / "plot_histories.py"), *arguments],
+                             capture_output=True, text=True, check=False)
+        self.assertEqual(run.returncode, 2, run.stderr)
+        self.assertEqual(run.stdout, "")
+        self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+        self.assertTrue(run.stderr.startswith("plot_histories: "), run.stderr)
+        self.assertNotIn("Traceback", run.stderr)
+        return run.stderr
+
+    def test_each_in_one_line(self):
+        empty = WORK / "no-rows"
+        empty.mkdir(parents=True, exist_ok=True)
+        (empty / "11_stressTH.dat").write_bytes(b"")
+        broken = WORK / "broken"
+        broken.mkdir(parents=True, exist_ok=True)
+        (broken / "12_stressTH.dat").write_bytes(b"  1.0000e-003\r\n")
+        cases = [
+            ((str(EXPECTED), "-o", str(WORK / "x.jpg")), "PNG or SVG"),
+            ((str(EXPECTED), "--elements", "abc"), "--elements takes element ids"),
+            ((str(EXPECTED), "--elements", ","), "--elements takes element ids"),
+            ((str(WORK / "no-such-folder"),), "there is no folder"),
+            ((str(EXPECTED), "-o", str(WORK / "no-such-folder" / "x.png")), "there is no folder"),
+            ((str(EXPECTED), "--elements", "9999"), "is of element 9999"),
+            ((str(empty),), "hold no rows"),
+            ((str(broken),), "not a row of two numbers"),
+        ]
+        for arguments, said in cases:
+            self.assertIn(said, self.refused(*arguments), arguments)
+
+
 class PlotHistories(unittest.TestCase):
     def test_reads_every_number_of_every_file(self):
         histories = plot_histories.read_histories(EXPECTED)
@@ -92,12 +126,12 @@ class PlotHistories(unittest.TestCase):
             plot_histories.main([str(EXPECTED), "-o", str(svg), "--elements", "1001,1005"]), 0
         )
         self.assertIn(b"<svg", svg.read_bytes()[:400])
-        self.assertEqual(plot_histories.main([str(WORK / "nothing-here")]), 1)
+        self.assertEqual(plot_histories.main([str(WORK / "nothing-here")]), 2)
 
 
 if __name__ == "__main__":
     shutil.rmtree(WORK, ignore_errors=True)
-    tests = ["WithoutMatplotlib"]
+    tests = ["WithoutMatplotlib", "Refusals"]
     try:
         import matplotlib  # noqa: F401
 

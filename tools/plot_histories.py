@@ -10,6 +10,8 @@ A row's numbers are read as corvel writes them ("-1.2345e+002"); an
 infinite stress ("1.#INFe+000") is drawn as a gap in its line.
 Needs matplotlib (Debian: python3-matplotlib; Windows: py -m pip install
 matplotlib).
+Every failure is said in one line, with status 2 (1 when matplotlib is
+missing).
 """
 
 import argparse
@@ -19,6 +21,11 @@ import re
 import sys
 
 SUFFIX = "_stressTH.dat"
+FORMATS = (".png", ".svg")
+
+
+class Refusal(Exception):
+    """What the script cannot do, said in one line."""
 INFINITY = re.compile(r"^([+-]?)1\.#INF")
 
 
@@ -86,6 +93,47 @@ def plot(histories, output, title):
     plt.close(figure)
 
 
+def element_ids(text):
+    """The ids of --elements: integers separated by commas."""
+    try:
+        ids = {int(e) for e in text.split(",") if e.strip()}
+    except ValueError:
+        ids = set()
+    if not ids:
+        raise Refusal(f"--elements takes element ids separated by commas, such as 1001,1005; "
+                      f"not {text!r}")
+    return ids
+
+
+def checked_output(output):
+    """The image's path, when its format is one the script writes and its
+    folder exists."""
+    path = pathlib.Path(output)
+    if path.suffix.lower() not in FORMATS:
+        raise Refusal(f"{output}: the picture is written as PNG or SVG; name it *.png or *.svg")
+    if not path.parent.is_dir():
+        raise Refusal(f"{output}: there is no folder {path.parent}")
+    return path
+
+
+def histories_to_draw(directory, elements):
+    """The histories to draw, or why there are none."""
+    if not pathlib.Path(directory).is_dir():
+        raise Refusal(f"there is no folder {directory}")
+    try:
+        histories = read_histories(directory, elements)
+    except (ValueError, UnicodeDecodeError, OSError) as error:
+        raise Refusal(str(error).splitlines()[0]) from None
+    if not histories:
+        if elements is not None and read_histories(directory):
+            wanted = ",".join(str(e) for e in sorted(elements))
+            raise Refusal(f"no *{SUFFIX} file in {directory} is of element {wanted}")
+        raise Refusal(f"no *{SUFFIX} files in {directory}")
+    if not any(times for times, _ in histories.values()):
+        raise Refusal(f"the files in {directory} hold no rows: the listing had no time value")
+    return histories
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("directory", nargs="?", default=".", help="where the files are")
@@ -93,21 +141,21 @@ def main(argv=None):
     parser.add_argument("--elements", help="ids to draw, comma-separated (default: all)")
     parser.add_argument("--title", default="Bar stress time histories")
     args = parser.parse_args(argv)
-    elements = None
-    if args.elements:
-        elements = {int(e) for e in args.elements.split(",") if e.strip()}
+    try:
+        elements = element_ids(args.elements) if args.elements is not None else None
+        output = checked_output(args.output)
+        histories = histories_to_draw(args.directory, elements)
+    except Refusal as refusal:
+        print(f"plot_histories: {refusal}", file=sys.stderr)
+        return 2
     try:
         import matplotlib  # noqa: F401
     except ImportError:
         print(f"plot_histories: matplotlib is missing; install it with: {install_hint()}",
               file=sys.stderr)
         return 1
-    histories = read_histories(args.directory, elements)
-    if not histories:
-        print(f"plot_histories: no *{SUFFIX} files in {args.directory}", file=sys.stderr)
-        return 1
-    plot(histories, args.output, args.title)
-    print(f"plot_histories: {len(histories)} elements drawn into {args.output}")
+    plot(histories, output, args.title)
+    print(f"plot_histories: {len(histories)} elements drawn into {output}")
     return 0
 
 
