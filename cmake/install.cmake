@@ -1,5 +1,6 @@
 # What an install and a package hold: the program, its manual page, the
-# README, the licence, the bundled example and the plot script. On Linux in
+# README, the licence, the bundled example, the plot script and the recipes
+# for many listings. On Linux in
 # the usual tree (bin/, share/man/man1/, share/doc/corvel/); on Windows all
 # beside corvel.exe, as a user unpacking a .zip expects.
 include(GNUInstallDirs)
@@ -19,6 +20,14 @@ install(FILES docs/example_histories.png DESTINATION ${CORVEL_DOC_DIR}/docs)
 install(FILES examples/bridge.lis examples/answers.txt DESTINATION ${CORVEL_DOC_DIR}/example)
 install(DIRECTORY examples/expected DESTINATION ${CORVEL_DOC_DIR}/example)
 install(PROGRAMS tools/plot_histories.py DESTINATION ${CORVEL_TOOL_DIR})
+# The recipes for many listings: beside corvel.exe on Windows.
+if(WIN32)
+  install(FILES examples/batch/run_all.bat DESTINATION .)
+else()
+  install(PROGRAMS examples/batch/run_xargs.sh examples/batch/run_parallel.sh
+                   examples/batch/slurm_submit.sh examples/batch/slurm_task.sh
+          DESTINATION ${CORVEL_TOOL_DIR}/batch)
+endif()
 
 set(CPACK_PACKAGE_NAME corvel)
 set(CPACK_PACKAGE_VENDOR "the corvel developers")
