@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path unique_directory(const char* prefix) {
-  static std::mt19937_64 random{std::random_device{}()};
+  thread_local std::mt19937_64 random{std::random_device{}()};  // runs on several threads
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate = fs::temp_directory_path() / (prefix + std::to_string(random()));
     if (fs::create_directory(candidate)) return candidate;
