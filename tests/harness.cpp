@@ -116,8 +116,13 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
   std::fwrite(answers.data(), 1, answers.size(), in);
   std::rewind(in);
 
-  RunIo io{in, out, directory, ways.share_reads,
-           ReadOptions{ways.block_size, ways.fails_from, ways.fails_once, ways.kernel}};
+  ReadOptions reading;
+  reading.block_size = ways.block_size;
+  reading.read_ahead = ways.read_ahead;
+  reading.fails_from = ways.fails_from;
+  reading.fails_once = ways.fails_once;
+  reading.kernel = ways.kernel;
+  RunIo io{in, out, directory, ways.share_reads, reading};
   RunResult result;
   std::shared_ptr<ExtractionState> state(make_extraction_state().release(), StateDeleter{});
   if (state == nullptr) throw std::runtime_error("no memory for a state");
@@ -142,10 +147,17 @@ void for_every_way(const std::vector<std::size_t>& block_sizes, bool every_kerne
     if (!kernel_available(id) || (!every_kernel && &kernel(id) != &best_kernel())) continue;
     for (const std::size_t size : block_sizes) {
       for (const bool share : {true, false}) {
-        run(ReadWays{share, size, platform::File::kNever, false, &kernel(id)},
-            std::string(kernel(id).name) + ", blocks of " + std::to_string(size) +
-                (share ? ", one read" : ", two reads"));
-        if (::testing::Test::HasFatalFailure()) return;
+        for (const bool ahead : {true, false}) {
+          ReadWays ways;
+          ways.share_reads = share;
+          ways.block_size = size;
+          ways.kernel = &kernel(id);
+          ways.read_ahead = ahead;
+          run(ways, std::string(kernel(id).name) + ", blocks of " + std::to_string(size) +
+                        (share ? ", one read" : ", two reads") +
+                        (ahead ? ", read ahead" : ", no helper"));
+          if (::testing::Test::HasFatalFailure()) return;
+        }
       }
     }
   }

@@ -72,12 +72,14 @@ struct ReadWays {
   std::uint64_t fails_from = platform::File::kNever;  // reads of the listing fail from here
   bool fails_once = false;                            // the first such read only
   const Kernel* kernel = nullptr;                     // null: the processor's best
+  bool read_ahead = true;                             // a helper reads the next blocks
 };
 
 // Calls `run` once for every way a run can read: each available kernel
 // (or, for long listings, the usual one alone), each of `block_sizes`, one
-// shared read and two, with `how` naming it; stops at the first way after
-// which the test has a fatal failure.
+// shared read and two, with and without the read-ahead helper, with `how`
+// naming it; stops at the first way after which the test has a fatal
+// failure.
 using ReadWay = std::function<void(ReadWays ways, const std::string& how)>;
 void for_every_way(const std::vector<std::size_t>& block_sizes, bool every_kernel,
                    const ReadWay& run);

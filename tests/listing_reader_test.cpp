@@ -379,11 +379,15 @@ TEST(ReadingWays, EveryReadIsThePlainReadersRead) {
   for (KernelId id : kAllKernels) {
     if (!kernel_available(id)) continue;
     for (std::size_t size : block_sizes()) {
-      const std::string how = std::string(kernel(id).name) + ", blocks of " + std::to_string(size);
-      ReadOptions options;
-      options.block_size = size;
-      options.kernel = &kernel(id);
-      compare_every_read(lines, options, how, static_cast<unsigned>(size));
+      for (const bool ahead : {true, false}) {
+        const std::string how = std::string(kernel(id).name) + ", blocks of " +
+                                std::to_string(size) + (ahead ? ", read ahead" : "");
+        ReadOptions options;
+        options.block_size = size;
+        options.kernel = &kernel(id);
+        options.read_ahead = ahead;
+        compare_every_read(lines, options, how, static_cast<unsigned>(size));
+      }
     }
   }
 }
@@ -395,9 +399,13 @@ TEST(ReadingWays, ListingsOfFullBlocks) {
   const std::string listing = random.any_lines(5 * (std::size_t{1} << 17));
   for (KernelId id : kAllKernels) {
     if (!kernel_available(id)) continue;
-    ReadOptions options;
-    options.kernel = &kernel(id);
-    compare_every_read(listing, options, kernel(id).name, 9);
+    for (const bool ahead : {true, false}) {
+      ReadOptions options;
+      options.kernel = &kernel(id);
+      options.read_ahead = ahead;
+      compare_every_read(listing, options,
+                         std::string(kernel(id).name) + (ahead ? ", read ahead" : ""), 9);
+    }
   }
 }
 

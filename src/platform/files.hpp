@@ -90,6 +90,17 @@ bool is_same_file(File f, Directory dir, const char* name);
 // Removes `name` from `dir`; false when it could not be removed.
 bool remove_file(Directory dir, const char* name);
 
+// --- Threads.
+
+// The processors this process may run on, at least 1.
+unsigned processors_available();
+
+// The calling thread runs only on a processor that nothing else wants: a
+// helper that does work the run would otherwise do itself then never takes
+// a processor from a working thread. Where the system has no such class of
+// thread, nothing changes.
+void run_when_idle();
+
 // Creates `name` in `dir` for writing, replacing any file of that name.
 // Bytes are written as given, with no line-end translation.
 bool create_output_file(Directory dir, const char* name, File& out);

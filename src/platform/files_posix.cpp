@@ -1,12 +1,15 @@
 // The platform layer on POSIX systems (files.hpp).
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/files.hpp"
 
@@ -150,6 +153,24 @@ bool close_file(File& f) {
   const bool closed = ::close(fd_of(f)) == 0 && !f.fails_close;
   f.handle = File::kNone;
   return closed;
+}
+
+unsigned processors_available() {
+#if defined(__linux__)
+  cpu_set_t cpus;
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cpus));
+  }
+#endif
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
+
+void run_when_idle() {
+#if defined(SCHED_IDLE)
+  const sched_param lowest{};
+  ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &lowest);
+#endif
 }
 
 void use_binary_mode(std::FILE*) {

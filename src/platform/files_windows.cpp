@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <thread>
 
 #include "platform/files.hpp"
 
@@ -266,6 +267,15 @@ bool close_file(File& f) {
   const bool closed = ::CloseHandle(handle_of(f)) != 0 && !f.fails_close;
   f.handle = File::kNone;
   return closed;
+}
+
+unsigned processors_available() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
+
+void run_when_idle() {
+  ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_IDLE);
 }
 
 void use_binary_mode(std::FILE* stream) {

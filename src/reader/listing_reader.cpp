@@ -21,8 +21,8 @@ bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
                   const ReadOptions& options, platform::OpenError& error) {
   close_listing(in);
   const Kernel& kernel = options.kernel != nullptr ? *options.kernel : best_kernel();
-  if (!open_blocks(in.source, dir, name, options.block_size, kernel, options.fails_from,
-                   options.fails_once, error)) {
+  if (!open_blocks(in.source, dir, name, options.block_size, kernel, options.read_ahead,
+                   options.fails_from, options.fails_once, error)) {
     return false;
   }
   in.at_start = true;

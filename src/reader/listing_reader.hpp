@@ -1,8 +1,8 @@
 #pragma once
 // The listing reader: the one input stream of a run and the common rules by
 // which every scan and pass reads it. A scan or pass sees lines, views of
-// lines, tokens and fields; the reader's blocks and line index stay behind
-// this interface (reader_record.hpp).
+// lines, tokens and fields; the reader's blocks, line index and helper
+// thread stay behind this interface (reader_record.hpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +18,17 @@ namespace corvel {
 
 struct ListingReader;
 
-// A reader, owned by whoever runs it: its block is reserved once, when it
-// is made, and its listing closed when the reader is destroyed.
+// A build may leave the read-ahead helper out of its runs (the benchmark's
+// measure of what the helper costs a batch).
+#if defined(CORVEL_NO_READ_AHEAD)
+inline constexpr bool kReadAheadByDefault = false;
+#else
+inline constexpr bool kReadAheadByDefault = true;
+#endif
+
+// A reader, owned by whoever runs it: its blocks are reserved once, when it
+// is made, and its helper thread, if any, is joined when the listing is
+// closed or the reader destroyed.
 struct ReaderDeleter {
   void operator()(ListingReader* reader) const;
 };
@@ -29,6 +38,7 @@ ReaderHandle make_listing_reader();
 // How the reader reads; every way gives the same lines. Tests vary them.
 struct ReadOptions {
   std::size_t block_size = 0;  // bytes per read of the file; 0 (or more) for the usual 128 KiB
+  bool read_ahead = kReadAheadByDefault;  // a helper thread reads the next blocks meanwhile
   // Reads of the bytes from this offset on fail, as a failing disk's would;
   // with `fails_once`, only the first such read, as a share that drops for
   // a moment and comes back.

@@ -1,0 +1,75 @@
+#pragma once
+// A helper thread that fills the listing's next blocks into a small ring
+// while the run works on the current one: copying a block out of the page
+// cache, classifying and indexing it is a fifth of a run, and a processor
+// that would otherwise idle can do it meanwhile.
+//
+// The helper pays only where a processor is idle, and costs nothing where
+// none is:
+// - It runs at the system's idle priority (platform::run_when_idle), so it
+//   never takes a processor from a working thread, this run's or another's.
+// - The run never waits for it long. A block the helper has ready is taken;
+//   one it is filling just then, the run waits for, at most as long as a
+//   fill takes; any other the run reads itself, and the helper moves on past
+//   it. On a machine whose processors are all busy the helper rarely runs,
+//   and the run reads nearly every block itself, as it would without one.
+// - Neither side spins. The helper sleeps when the ring is full, and the
+//   run wakes it (one mutex, one condition variable) only once half the
+//   ring is free again, not for every block.
+
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace corvel {
+
+// The run reads one slot while the helper fills up to the others.
+inline constexpr int kRingSlots = 4;
+
+struct ReadAhead {
+  // Fills ring slot `slot` with the file's block number `block`; true when
+  // that is the file's last block, or its read failed.
+  bool (*fill)(void* context, int slot, std::uint64_t block) = nullptr;
+  void* context = nullptr;
+
+  std::mutex mutex;
+  std::condition_variable helper_wakes;
+  std::condition_variable run_wakes;
+  // Everything below is under `mutex`; a slot's bytes belong to the helper
+  // while it fills it, and to the run from when it is ready.
+  enum class SlotState : std::uint8_t { kFree, kFilling, kReady };
+  struct Slot {
+    std::uint64_t block = 0;
+    unsigned generation = 0;  // of the fill that has or holds the slot
+    SlotState state = SlotState::kFree;
+  };
+  Slot slots[kRingSlots];
+  std::uint64_t next_take = 0;   // the block the run takes next
+  std::uint64_t next_claim = 0;  // the block the helper fills next
+  std::uint64_t last_block = std::numeric_limits<std::uint64_t>::max();
+  unsigned generation = 0;  // counts restarts: a fill begun before one is dropped
+  int held = -1;            // the slot the run reads
+  bool helper_sleeps = false;
+  bool run_waits = false;
+  bool stopping = false;
+
+  std::thread helper;
+};
+
+// Starts the helper. False when no second processor is free to run it or no
+// thread can be had: the run then reads every block itself.
+bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t), void* context);
+
+// The run's side. The ring slot that holds block `block`, which the run
+// reads until its next call; or -1, when the helper has not filled it (or
+// did not finish it within a fill's time): the block is then the run's to
+// read, and the helper will not fill it.
+int take_ready(ReadAhead& ahead, std::uint64_t block);
+// Drops every block filled: the next block taken is block 0 again.
+void restart_read_ahead(ReadAhead& ahead);
+// Stops the helper and joins it.
+void stop_read_ahead(ReadAhead& ahead);
+
+}  // namespace corvel
