@@ -1,10 +1,13 @@
 // corvel_bench: times whole corvel runs on generated listings beside one
-// grep pass over the same file, and reports wall time, throughput, peak
-// resident memory, the ratio to grep and the cost per line read; and the
-// portable build (no intrinsics, no builtins) timed beside them. Then a
-// batch as the README runs many listings: N runs, each in a directory of
-// its own, one after another and two at a time, beside the same batch of a
-// floor program that only reads the listing and writes as many bytes.
+// grep pass over the same file and one run of the floor program (which only
+// reads the listing and writes as many bytes into as many files), and
+// reports wall time, throughput, peak resident memory, the ratios to grep
+// and to the floor and the cost per line read; and the portable build (no
+// intrinsics, no builtins) timed beside them. Then a batch as the README
+// runs many listings: N runs, each in a directory of its own, one after
+// another and two at a time, beside the same batch of the floor program,
+// and two at a time with the read-ahead helper against a build without it
+// (what the helper costs when no processor is idle).
 //   corvel_bench [--runs N] [--cache DIR] [--skip-large] [--batch N]
 
 #include <dirent.h>
@@ -105,6 +108,35 @@ std::string write_answers(const std::string& listing, const std::string& scratch
   return answers;
 }
 
+// The files and bytes a run left in `dir`, but its console.
+struct Output {
+  long files = 0;
+  long bytes = 0;
+};
+Output output_of(const std::string& dir) {
+  Output o;
+  DIR* d = ::opendir(dir.c_str());
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".dat") continue;
+    struct stat info {};
+    ::stat((dir + "/" + name).c_str(), &info);
+    ++o.files;
+    o.bytes += info.st_size;
+  }
+  ::closedir(d);
+  return o;
+}
+
+// The floor program for a listing and what a run of it wrote.
+std::vector<std::string> floor_program(const std::string& listing, const Output& out) {
+  if (out.files == 0) {
+    std::fprintf(stderr, "corvel_bench: a run of %s wrote no file\n", listing.c_str());
+    std::exit(1);
+  }
+  return {CORVEL_FLOOR, listing, std::to_string(out.files), std::to_string(out.bytes / out.files)};
+}
+
 void measure(const std::string& listing, int runs, const std::string& scratch) {
   struct stat info {};
   ::stat(listing.c_str(), &info);
@@ -117,7 +149,10 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
   const std::vector<std::string> portable = {CORVEL_PORTABLE_BINARY};
   const std::vector<std::string> grep = {"grep", "-c", "-F", "TIME STEP =", listing};
   run(grep, "", scratch);  // warm the page cache
-  std::vector<double> corvel_s, portable_s, grep_s, ratio, portable_ratio;
+  run(corvel, answers, scratch);
+  const Output out = output_of(scratch);
+  const std::vector<std::string> floor = floor_program(listing, out);
+  std::vector<double> corvel_s, portable_s, grep_s, ratio, portable_ratio, floor_ratio;
   long peak = 0, portable_peak = 0;
   // Every run writes its 100 files into an empty directory: replacing
   // existing files on ext4 adds a flush per file that is the file system's
@@ -128,7 +163,10 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
     const Sample g = run(grep, "", scratch);
     const Sample c = run(corvel, answers, scratch);
     std::system(clear.c_str());
+    const Sample f = run(floor, "", scratch);
+    std::system(clear.c_str());
     const Sample p = run(portable, answers, scratch);
+    floor_ratio.push_back(c.seconds / f.seconds);
     grep_s.push_back(g.seconds);
     corvel_s.push_back(c.seconds);
     portable_s.push_back(p.seconds);
@@ -150,34 +188,15 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
   std::printf("  per file line   %10.1f ns\n", wall * 1e9 / static_cast<double>(lines));
   std::printf("  peak RSS        %10.1f MB (target <= 16)\n", static_cast<double>(peak) / 1024.0);
   std::printf("  grep -c -F      %10.3f s (median)\n", median(grep_s));
-  std::printf("  ratio to grep   %10.2f (median of per-run ratios; target <= 2.5)\n",
+  std::printf("  ratio to grep   %10.2f (median of per-run ratios; target <= 1.6)\n",
               median(ratio));
+  std::printf("  ratio to floor  %10.2f (median of per-run ratios)\n", median(floor_ratio));
   std::printf("  portable build  %10.3f s (median), peak RSS %.1f MB\n", median(portable_s),
               static_cast<double>(portable_peak) / 1024.0);
   std::printf(
-      "  portable ratio  %10.2f (to the usual build, median of per-run ratios; target <= 1.5)\n",
+      "  portable ratio  %10.2f (to the usual build, median of per-run ratios; target <= 1.4)\n",
       median(portable_ratio));
   std::fflush(stdout);
-}
-
-// The files and bytes a run left in `dir`, but its console.
-struct Output {
-  long files = 0;
-  long bytes = 0;
-};
-Output output_of(const std::string& dir) {
-  Output o;
-  DIR* d = ::opendir(dir.c_str());
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.size() < 4 || name.substr(name.size() - 4) != ".dat") continue;
-    struct stat info {};
-    ::stat((dir + "/" + name).c_str(), &info);
-    ++o.files;
-    o.bytes += info.st_size;
-  }
-  ::closedir(d);
-  return o;
 }
 
 // Runs argv once in each of `dirs`, `parallel` at a time, as xargs -P
@@ -211,23 +230,21 @@ void measure_batch(const std::string& listing, int count, int runs, const std::s
   }
   const std::string answers = write_answers(listing, scratch);
   const std::vector<std::string> corvel = {CORVEL_BINARY};
+  const std::vector<std::string> solo = {CORVEL_SOLO_BINARY};
   run(corvel, answers, dirs[0]);
   const Output out = output_of(dirs[0]);
-  if (out.files == 0) {
-    std::fprintf(stderr, "corvel_bench: the batch's first run wrote no file\n");
-    std::exit(1);
-  }
-  const std::vector<std::string> floor = {
-      CORVEL_FLOOR, listing, std::to_string(out.files),
-      std::to_string(out.files > 0 ? out.bytes / out.files : 0)};
-  std::vector<double> serial, paired, floor_serial, floor_paired, speedup, to_floor;
+  const std::vector<std::string> floor = floor_program(listing, out);
+  std::vector<double> serial, paired, solo_paired, floor_serial, floor_paired, speedup, to_floor,
+      helper_cost;
   for (int i = 0; i < runs; ++i) {
     serial.push_back(run_batch(corvel, answers, dirs, 1));
     paired.push_back(run_batch(corvel, answers, dirs, 2));
+    solo_paired.push_back(run_batch(solo, answers, dirs, 2));
     floor_serial.push_back(run_batch(floor, "", dirs, 1));
     floor_paired.push_back(run_batch(floor, "", dirs, 2));
     speedup.push_back(paired.back() / serial.back());
     to_floor.push_back(paired.back() / floor_paired.back());
+    helper_cost.push_back(paired.back() / solo_paired.back());
   }
   std::printf("batch of %d runs of %s, each in its own directory under %s\n", count,
               listing.c_str(), base.c_str());
@@ -235,14 +252,18 @@ void measure_batch(const std::string& listing, int count, int runs, const std::s
               static_cast<double>(out.bytes) / 1e6, runs);
   std::printf("  corvel one after another %8.3f s\n", median(serial));
   std::printf("  corvel two at a time     %8.3f s\n", median(paired));
+  std::printf("  without the helper, two at a time %8.3f s\n", median(solo_paired));
   std::printf("  floor one after another  %8.3f s\n", median(floor_serial));
   std::printf("  floor two at a time      %8.3f s\n", median(floor_paired));
+  std::printf("  two at a time / one after another %6.2f (median of per-batch ratios)\n",
+              median(speedup));
   std::printf(
-      "  two at a time / one after another %6.2f (median of per-batch ratios; target <= 0.65)\n",
-      median(speedup));
-  std::printf(
-      "  two at a time / floor's           %6.2f (median of per-batch ratios; target <= 2.5)\n",
+      "  two at a time / floor's           %6.2f (median of per-batch ratios; target <= 2.0)\n",
       median(to_floor));
+  std::printf(
+      "  with the helper / without, two at a time %6.2f (median of per-batch ratios; target <= "
+      "1.03)\n",
+      median(helper_cost));
   std::fflush(stdout);
   std::system(("rm -rf '" + base + "'").c_str());
 }
