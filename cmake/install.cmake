@@ -24,7 +24,7 @@ install(PROGRAMS tools/plot_histories.py DESTINATION ${CORVEL_TOOL_DIR})
 if(WIN32)
   install(FILES examples/batch/run_all.bat DESTINATION .)
 else()
-  install(PROGRAMS examples/batch/run_xargs.sh examples/batch/run_parallel.sh
+  install(PROGRAMS examples/batch/run_one.sh examples/batch/run_xargs.sh examples/batch/run_parallel.sh
                    examples/batch/slurm_submit.sh examples/batch/slurm_task.sh
           DESTINATION ${CORVEL_TOOL_DIR}/batch)
 endif()

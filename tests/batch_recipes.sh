@@ -158,7 +158,7 @@ CONF
   grep -q "Submitted batch job" "$work/sbatch.out" || fail "Slurm recipe: $(cat "$work/sbatch.out")"
   compare slurm "$work/out slurm"
   # A task past the list fails with a clear message.
-  SLURM_ARRAY_TASK_ID=$count bash "$recipes/slurm_task.sh" "$runs" "$work/out slurm" \
+  SLURM_ARRAY_TASK_ID=$count bash "$recipes/slurm_task.sh" "$runs" "$work/out slurm" "$recipes" \
     2> "$work/task.err" && fail "Slurm task past the list succeeded"
   grep -q "has no listing" "$work/task.err" || fail "Slurm task past the list: $(cat "$work/task.err")"
 else

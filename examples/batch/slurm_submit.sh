@@ -4,7 +4,8 @@
 # console.txt) as run_xargs.sh does. The listings are found once, now, and
 # written to OUT/listings (NUL-separated), which every task reads: a change
 # to RUNS after submission shifts nothing. The array has as many tasks as
-# listings; Slurm's own output goes to OUT/slurm-JOB_TASK.out.
+# listings, each run as run_one.sh (beside this file) makes it; Slurm's own
+# output goes to OUT/slurm-JOB_TASK.out.
 #   slurm_submit.sh RUNS OUT [SBATCH OPTION...]     (say, --wait)
 # Each task's state (sacct, squeue) is its run's exit status. Set CORVEL to
 # the program's path when it is not on the PATH of the nodes.
@@ -22,4 +23,4 @@ if [ "$count" -eq 0 ]; then
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 sbatch --array="0-$((count - 1))" --output="$out/slurm-%A_%a.out" "$@" \
-  "$here/slurm_task.sh" "$runs" "$out"
+  "$here/slurm_task.sh" "$runs" "$out" "$here"
