@@ -61,9 +61,10 @@ void expect_as_modelled(const std::string& listing, const ModelRun& model, const
 }
 
 void run_every_way(const std::string& listing, const std::vector<std::size_t>& block_sizes,
-                   const std::string& name, std::uint64_t fails_from = platform::File::kNever) {
+                   const std::string& name, std::uint64_t fails_from = platform::File::kNever,
+                   bool every_kernel = true) {
   const ModelRun model = model_run(listing, fails_from);
-  for_every_way(block_sizes, [&](ReadWays ways, const std::string& how) {
+  for_every_way(block_sizes, every_kernel, [&](ReadWays ways, const std::string& how) {
     ways.fails_from = fails_from;
     const RunResult r = run_listing(listing, "listing.lis 1 0\n", {}, ways);
     expect_as_modelled(listing, model, r, name + ", " + how);
@@ -96,7 +97,9 @@ TEST(ReadingWays, AReadThatFailsEndsTheListingThereEveryWay) {
     if (at != std::string::npos) offsets.insert(offsets.end(), {at, at + 3});
   }
   for (const std::uint64_t at : offsets) {
-    run_every_way(listing, sizes, "fails at " + std::to_string(at), at);
+    // Where a read fails is the blocks' matter, not the kernels': the kernels
+    // are compared with the model on whole runs above.
+    run_every_way(listing, sizes, "fails at " + std::to_string(at), at, false);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }

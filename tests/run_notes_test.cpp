@@ -83,7 +83,9 @@ TEST(RunNotes, EachFromAListingThatShowsItEveryWay) {
   for (const Case& c : cases) {
     const ModelRun model = model_run(c.listing);
     EXPECT_EQ(model.notes, c.notes) << c.what;
-    for_every_way({0, 333}, [&](ReadWays ways, const std::string& how) {
+    // Every way of reading with the usual kernel: the notes are the run's
+    // matter, and the kernels are compared with the model elsewhere.
+    for_every_way({0, 333}, false, [&](ReadWays ways, const std::string& how) {
       const RunResult r = run_listing(c.listing, "listing.lis 1 0\n", {}, ways);
       EXPECT_EQ(notes_of(r.console), c.notes) << c.what << ", " << how;
       EXPECT_EQ(r.status, 0) << c.what << ", " << how;
