@@ -1,9 +1,8 @@
-#include <bit>
-#include <cstdint>
-
 #include "listing/stress_sample_pass.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "console/console.hpp"
 #include "listing/element_positions.hpp"
@@ -82,13 +81,13 @@ void collect_table(ExtractionState& state, SlotsOwed& owed, const ElementPositio
 // table is collected only when it belongs to a time step, as every later
 // one does; a table printed before the first time step is the initial
 // state's, and its lines are read by the outer read as any others.
-void collect_from_tables(ExtractionState& state, SlotsOwed& owed, bool first_is_a_steps) {
+void collect_from_tables(ExtractionState& state, SlotsOwed& owed, bool first_belongs_to_a_step) {
   say(state.console_out, "\n bar stress \n");
   ElementPositions index;
   index_positions(index, state.element_list, state.element_count);
   ListingReader& in = *state.input_stream;
   std::int64_t column = 0;
-  if (first_is_a_steps) collect_table(state, owed, index, column);
+  if (first_belongs_to_a_step) collect_table(state, owed, index, column);
   LineView l;
   for (state.scan_counter = 0; state.scan_counter < kCollectReads; ++state.scan_counter) {
     if (!read_view(in, l)) return;
