@@ -129,7 +129,8 @@ TEST(SplitRow, SlotsKeepOlderTokensAndLongTokensAreCut) {
 // The split finds token edges 64 bytes at a time: tokens that start, end or
 // run across a step's last byte, and texts that end there, split as the
 // plain loop over bytes does, with every kernel. Slots past the tokens keep
-// a marker, so that a count or a slot too many shows.
+// a marker, so that a count or a slot too many shows. The tokens found
+// without slots (what the sample pass takes) are the same texts.
 TEST(SplitRow, TokensAcrossEveryStepEdgeAsThePlainSplit) {
   std::vector<std::string> texts_to_split;
   for (const std::size_t edge : {std::size_t{64}, std::size_t{128}, std::size_t{192}}) {
@@ -145,6 +146,15 @@ TEST(SplitRow, TokensAcrossEveryStepEdgeAsThePlainSplit) {
       }
     }
   }
+  // Tokens from the first byte, none, and more than the slots.
+  texts_to_split.insert(texts_to_split.end(),
+                        {"", "x", " \t\r\n", "1001 5.0E+03\n", std::string(kLineChars, 'z'),
+                         "    1001   5.0246E+03   6.2924E+02   9.2152E+01   1.7950E+03  -2.3980E+02"
+                         "   9.9135E+03   1.9867E+03   2.5518E-01\n"});
+  std::string many;
+  for (int k = 0; many.size() + 2 <= kLineChars; ++k)
+    many += std::string(1, static_cast<char>('a' + k % 26)) + (k % 3 == 0 ? "\v" : " ");
+  texts_to_split.push_back(many);
   for (KernelId id : kAllKernels) {
     if (!kernel_available(id)) continue;
     for (const std::string& text : texts_to_split) {
@@ -165,6 +175,12 @@ TEST(SplitRow, TokensAcrossEveryStepEdgeAsThePlainSplit) {
               n <= got ? want[static_cast<std::size_t>(n - 1)] : std::string("#");
           ASSERT_EQ(text_of(slots.slot[n]), expected)
               << kernel(id).name << " [" << text << "] slot " << n;
+        }
+        const RowTokens row = find_row_tokens(kernel(id), text_of(l), count);
+        ASSERT_EQ(row.count, got) << kernel(id).name << " [" << text << "]";
+        for (int n = 1; n <= got; ++n) {
+          ASSERT_EQ(token_text(row, n), want[static_cast<std::size_t>(n - 1)])
+              << kernel(id).name << " [" << text << "] token " << n;
         }
       }
     }

@@ -78,8 +78,9 @@ constexpr std::size_t class_steps(std::size_t n) {
 // The blanks of a short text (a line, at most kTextBytes), bit i of word
 // i / 64 for byte i.
 inline constexpr std::size_t kTextBytes = 256;
+inline constexpr std::size_t kTextWords = class_steps(kTextBytes);
 struct TextBlanks {
-  std::uint64_t word[class_steps(kTextBytes)];
+  std::uint64_t word[kTextWords];
 };
 
 }  // namespace corvel

@@ -11,8 +11,11 @@ inline constexpr int kTimeToken = 7;    // a time step line's time
 inline constexpr int kStressToken = 8;  // the stress of a row pair's first line
 
 // A stress token's value, stored in single precision.
+inline float stress_value(std::string_view token) {
+  return to_single(to_real(token));
+}
 inline float stress_value(const Token& token) {
-  return to_single(to_real(text_of(token)));
+  return stress_value(text_of(token));
 }
 
 }  // namespace corvel

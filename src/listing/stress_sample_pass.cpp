@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "console/console.hpp"
 #include "listing/element_positions.hpp"
@@ -13,15 +14,42 @@ namespace corvel {
 
 namespace {
 
-// A row pair's first line split into the state's token slots, and the
-// element id and stress taken from them; a stress token the time step pass
-// owes is not known yet.
+// A row's element id and stress; a stress token the time step pass owes is
+// not known yet.
 struct RowSample {
   std::int32_t id;
   float stress;
 };
-RowSample split_sample_row(ExtractionState& state, SlotsOwed& owed, std::string_view line) {
-  const int tokens = split_row(*state.input_stream, state.token_slots, line, kRowSplit);
+
+// Nearly every row fills all nine slots, and nothing reads them until a
+// shorter row or the end of the pass: such a row's text is held instead,
+// and split into the slots only then.
+struct HeldRow {
+  Line text;
+  bool held = false;
+};
+
+void put_held_row_into_slots(ExtractionState& state, HeldRow& row) {
+  if (!row.held) return;
+  split_row(*state.input_stream, state.token_slots, text_of(row.text), kRowSplit);
+  row.held = false;
+}
+
+// A row pair's first line: the id and the stress taken from its tokens, and
+// the token slots as the split of it leaves them.
+RowSample take_sample_row(ExtractionState& state, SlotsOwed& owed, HeldRow& held,
+                          std::string_view line) {
+  const ListingReader& in = *state.input_stream;
+  const RowTokens row = find_row_tokens(in, line, kRowSplit);
+  if (row.count == kRowSplit) {
+    std::memcpy(held.text.text, line.data(), line.size());
+    held.text.size = static_cast<std::uint8_t>(line.size());
+    held.held = true;
+    owed.split_through = kTokenSlots;
+    return {to_integer(token_text(row, kIdToken)), stress_value(token_text(row, kStressToken))};
+  }
+  put_held_row_into_slots(state, held);
+  const int tokens = split_row(in, state.token_slots, line, kRowSplit);
   owed.split_through = std::max(owed.split_through, tokens);
   const TokenSlots& slots = state.token_slots;
   return {to_integer(text_of(slots.slot[kIdToken])), owed.split_through >= kStressToken
@@ -59,8 +87,8 @@ void store_sample(ExtractionState& state, const ElementPositions& index, std::in
 // One bar stress table, from the line after its header to a "MAXIMUM" line
 // or end of file. Its lines are not counted. Nothing after this pass looks
 // at the lines it reads, so they are read in place.
-void collect_table(ExtractionState& state, SlotsOwed& owed, const ElementPositions& index,
-                   std::int64_t& column) {
+void collect_table(ExtractionState& state, SlotsOwed& owed, HeldRow& held,
+                   const ElementPositions& index, std::int64_t& column) {
   ListingReader& in = *state.input_stream;
   LineView first, second;
   while (read_view(in, first)) {
@@ -72,7 +100,7 @@ void collect_table(ExtractionState& state, SlotsOwed& owed, const ElementPositio
     if (!is_numeric_row(first)) continue;
     if (!read_second_line(in, first, second)) return;
     if (!is_numeric_row(second)) continue;
-    const RowSample row = split_sample_row(state, owed, first.text);
+    const RowSample row = take_sample_row(state, owed, held, first.text);
     store_sample(state, index, row.id, row.stress, column);
   }
 }
@@ -81,24 +109,23 @@ void collect_table(ExtractionState& state, SlotsOwed& owed, const ElementPositio
 // table is collected only when it belongs to a time step, as every later
 // one does; a table printed before the first time step is the initial
 // state's, and its lines are read by the outer read as any others.
-void collect_from_tables(ExtractionState& state, SlotsOwed& owed, bool first_belongs_to_a_step) {
+void collect_from_tables(ExtractionState& state, SlotsOwed& owed, HeldRow& held,
+                         bool first_belongs_to_a_step) {
   say(state.console_out, "\n bar stress \n");
   ElementPositions index;
   index_positions(index, state.element_list, state.element_count);
   ListingReader& in = *state.input_stream;
   std::int64_t column = 0;
-  if (first_belongs_to_a_step) collect_table(state, owed, index, column);
+  if (first_belongs_to_a_step) collect_table(state, owed, held, index, column);
   LineView l;
   for (state.scan_counter = 0; state.scan_counter < kCollectReads; ++state.scan_counter) {
     if (!read_view(in, l)) return;
-    if (line_holds(l, kBarStressHeader)) collect_table(state, owed, index, column);
+    if (line_holds(l, kBarStressHeader)) collect_table(state, owed, held, index, column);
   }
   if (bytes_left(in)) note_read_limit(state, kCollectReads);
 }
 
-}  // namespace
-
-void collect_stress_samples(ExtractionState& state, SlotsOwed& owed) {
+void locate_and_collect(ExtractionState& state, SlotsOwed& owed, HeldRow& held) {
   Line& l = line(state, 0);
   bool after_a_time_step = false;
   for (state.scan_counter = 0; state.scan_counter < kLocateReads; ++state.scan_counter) {
@@ -107,7 +134,7 @@ void collect_stress_samples(ExtractionState& state, SlotsOwed& owed) {
     // (or the collection would have run), so the count can jump to its end.
     const bool read = read_line(*state.input_stream, l);
     if (contains(text_of(l), kBarStressHeader)) {
-      collect_from_tables(state, owed, after_a_time_step);
+      collect_from_tables(state, owed, held, after_a_time_step);
       return;
     }
     if (!read) state.scan_counter = kLocateReads - 1;
@@ -115,6 +142,14 @@ void collect_stress_samples(ExtractionState& state, SlotsOwed& owed) {
   }
   // Counted on at the end of the file, it stopped nothing.
   if (bytes_left(*state.input_stream)) note_read_limit(state, kLocateReads);
+}
+
+}  // namespace
+
+void collect_stress_samples(ExtractionState& state, SlotsOwed& owed) {
+  HeldRow held;
+  locate_and_collect(state, owed, held);
+  put_held_row_into_slots(state, held);
 }
 
 }  // namespace corvel

@@ -230,6 +230,10 @@ int split_row(const ListingReader& in, TokenSlots& slots, std::string_view text,
   return split_row(*in.source.kernel, slots, text, slot_count);
 }
 
+RowTokens find_row_tokens(const ListingReader& in, std::string_view text, int at_most) {
+  return find_row_tokens(*in.source.kernel, text, at_most);
+}
+
 bool advance_window(ListingReader& in, Line (&window)[kWindowLines]) {
   for (int n = 0; n + 1 < kWindowLines; ++n) {
     std::memcpy(window[n].text, window[n + 1].text, window[n + 1].size + 1U);

@@ -13,6 +13,7 @@
 #include "platform/files.hpp"
 #include "reader/fragments.hpp"
 #include "reader/line.hpp"
+#include "reader/token_split.hpp"
 
 namespace corvel {
 
@@ -91,6 +92,7 @@ bool read_second_line(ListingReader& in, LineView& first, LineView& second);
 // The row split (token_split.hpp) with the reader's kernel: every byte
 // of a run goes through the one kernel its reader was opened with.
 int split_row(const ListingReader& in, TokenSlots& slots, std::string_view text, int slot_count);
+RowTokens find_row_tokens(const ListingReader& in, std::string_view text, int at_most);
 
 // L1 into L0, L2 into L1, L3 into L2, then a read into L3. At end of file
 // the shift has happened and L3 keeps its text.

@@ -23,6 +23,40 @@ TextBlanks blanks_of(const Kernel& kernel, std::string_view text) {
 
 }  // namespace
 
+RowTokens find_row_tokens(const Kernel& kernel, std::string_view text, int at_most) {
+  const TextBlanks b = blanks_of(kernel, text);
+  RowTokens row;
+  row.text = text;
+  row.count = 0;
+  // A token starts at a byte that is not blank after one that is; before
+  // the text counts as blank. The starts are taken lowest first, and only
+  // as many as asked for (the processor's bit count is not assumed).
+  std::uint64_t carry = 1;
+  for (std::size_t w = 0; w <= text.size() / kStepBytes; ++w) {
+    const std::uint64_t blank = b.word[w];
+    row.blank[w] = blank;
+    for (std::uint64_t starts = ~blank & ((blank << 1) | carry); starts != 0;
+         starts &= starts - 1) {
+      if (row.count == at_most) return row;
+      row.start[++row.count] = static_cast<std::uint8_t>(
+          w * kStepBytes + static_cast<std::size_t>(std::countr_zero(starts)));
+    }
+    carry = blank >> 63;
+  }
+  return row;
+}
+
+std::string_view token_text(const RowTokens& row, int n) {
+  const std::size_t start = row.start[n];
+  // The first blank from the start: the text's end is one, so there is one.
+  std::size_t w = start / kStepBytes;
+  std::uint64_t blanks = row.blank[w] & (~std::uint64_t{0} << (start % kStepBytes));
+  while (blanks == 0)
+    blanks = row.blank[++w];
+  const std::size_t end = w * kStepBytes + static_cast<std::size_t>(std::countr_zero(blanks));
+  return row.text.substr(start, std::min(end - start, kTokenChars));
+}
+
 int split_row(const Kernel& kernel, TokenSlots& slots, std::string_view text, int slot_count) {
   static_assert(kLineChars < kTextBytes);
   const TextBlanks b = blanks_of(kernel, text);
