@@ -1,5 +1,6 @@
 #include "text/conversions.hpp"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -53,6 +54,20 @@ double with_sign(double magnitude, bool negative) {
   return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
                                static_cast<std::uint64_t>(negative) << 63);
 }
+
+// 10^scale as a product and a quotient, for scales -22 to 22 (index scale
+// + 22): one of the two is 1.0.
+constexpr std::array<double, 2 * kExactPowers + 1> scale_factors(bool up) {
+  std::array<double, 2 * kExactPowers + 1> factors{};
+  for (int scale = -kExactPowers; scale <= kExactPowers; ++scale) {
+    const bool applies = up ? scale > 0 : scale < 0;
+    factors[static_cast<std::size_t>(scale + kExactPowers)] =
+        applies ? kPowersOfTen[scale < 0 ? -scale : scale] : 1.0;
+  }
+  return factors;
+}
+constexpr std::array<double, 2 * kExactPowers + 1> kScaledUp = scale_factors(true);
+constexpr std::array<double, 2 * kExactPowers + 1> kScaledDown = scale_factors(false);
 
 // The shape a listing prints its numbers in, "d.dddd" and an exponent
 // letter: all seven bytes tested at once, without a branch per byte.
@@ -110,13 +125,13 @@ bool to_real_quick(std::string_view text, double& value) {
     scale += exponent_negative ? -exponent : exponent;
   }
   if (scale > kExactPowers || scale < -kExactPowers) return false;
-  // 3. One exact operation. Both results are made and one is kept, again to
-  //    spare the branch predictor.
+  // 3. One exact operation: a multiplication by 10^scale, or a division by
+  //    10^-scale. Both are made, one of them by 1.0 (which is exact), so that
+  //    the sign of the scale, which follows no pattern in a column of
+  //    stresses, is never branched on.
   const auto magnitude = static_cast<double>(digits);
-  const double power = kPowersOfTen[scale < 0 ? -scale : scale];
-  const auto product = std::bit_cast<std::uint64_t>(magnitude * power);
-  const auto quotient = std::bit_cast<std::uint64_t>(magnitude / power);
-  value = with_sign(std::bit_cast<double>(scale < 0 ? quotient : product), negative);
+  const std::size_t at = static_cast<std::size_t>(scale + kExactPowers);
+  value = with_sign(magnitude * kScaledUp[at] / kScaledDown[at], negative);
   return true;
 }
 
