@@ -119,6 +119,7 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
   ReadOptions reading;
   reading.block_size = ways.block_size;
   reading.read_ahead = ways.read_ahead;
+  reading.mapped = ways.mapped;
   reading.fails_from = ways.fails_from;
   reading.fails_once = ways.fails_once;
   reading.kernel = ways.kernel;
@@ -148,15 +149,19 @@ void for_every_way(const std::vector<std::size_t>& block_sizes, bool every_kerne
     for (const std::size_t size : block_sizes) {
       for (const bool share : {true, false}) {
         for (const bool ahead : {true, false}) {
-          ReadWays ways;
-          ways.share_reads = share;
-          ways.block_size = size;
-          ways.kernel = &kernel(id);
-          ways.read_ahead = ahead;
-          run(ways, std::string(kernel(id).name) + ", blocks of " + std::to_string(size) +
-                        (share ? ", one read" : ", two reads") +
-                        (ahead ? ", read ahead" : ", no helper"));
-          if (::testing::Test::HasFatalFailure()) return;
+          for (const bool mapped : {true, false}) {
+            ReadWays ways;
+            ways.share_reads = share;
+            ways.block_size = size;
+            ways.kernel = &kernel(id);
+            ways.read_ahead = ahead;
+            ways.mapped = mapped;
+            run(ways, std::string(kernel(id).name) + ", blocks of " + std::to_string(size) +
+                          (share ? ", one read" : ", two reads") +
+                          (ahead ? ", read ahead" : ", no helper") +
+                          (mapped ? ", mapped" : ", read"));
+            if (::testing::Test::HasFatalFailure()) return;
+          }
         }
       }
     }

@@ -73,11 +73,13 @@ struct ReadWays {
   bool fails_once = false;                            // the first such read only
   const Kernel* kernel = nullptr;                     // null: the processor's best
   bool read_ahead = true;                             // a helper reads the next blocks
+  bool mapped = true;                                 // the listing is mapped, not read
 };
 
 // Calls `run` once for every way a run can read: each available kernel
 // (or, for long listings, the usual one alone), each of `block_sizes`, one
-// shared read and two, with and without the read-ahead helper, with `how`
+// shared read and two, with and without the read-ahead helper, mapped and
+// read, with `how`
 // naming it; stops at the first way after which the test has a fatal
 // failure.
 using ReadWay = std::function<void(ReadWays ways, const std::string& how)>;

@@ -396,13 +396,17 @@ TEST(ReadingWays, EveryReadIsThePlainReadersRead) {
     if (!kernel_available(id)) continue;
     for (std::size_t size : block_sizes()) {
       for (const bool ahead : {true, false}) {
-        const std::string how = std::string(kernel(id).name) + ", blocks of " +
-                                std::to_string(size) + (ahead ? ", read ahead" : "");
-        ReadOptions options;
-        options.block_size = size;
-        options.kernel = &kernel(id);
-        options.read_ahead = ahead;
-        compare_every_read(lines, options, how, static_cast<unsigned>(size));
+        for (const bool mapped : {true, false}) {
+          const std::string how = std::string(kernel(id).name) + ", blocks of " +
+                                  std::to_string(size) + (ahead ? ", read ahead" : "") +
+                                  (mapped ? ", mapped" : ", read");
+          ReadOptions options;
+          options.block_size = size;
+          options.kernel = &kernel(id);
+          options.read_ahead = ahead;
+          options.mapped = mapped;
+          compare_every_read(lines, options, how, static_cast<unsigned>(size));
+        }
       }
     }
   }
@@ -416,11 +420,16 @@ TEST(ReadingWays, ListingsOfFullBlocks) {
   for (KernelId id : kAllKernels) {
     if (!kernel_available(id)) continue;
     for (const bool ahead : {true, false}) {
-      ReadOptions options;
-      options.kernel = &kernel(id);
-      options.read_ahead = ahead;
-      compare_every_read(listing, options,
-                         std::string(kernel(id).name) + (ahead ? ", read ahead" : ""), 9);
+      for (const bool mapped : {true, false}) {
+        ReadOptions options;
+        options.kernel = &kernel(id);
+        options.read_ahead = ahead;
+        options.mapped = mapped;
+        compare_every_read(listing, options,
+                           std::string(kernel(id).name) + (ahead ? ", read ahead" : "") +
+                               (mapped ? ", mapped" : ", read"),
+                           9);
+      }
     }
   }
 }

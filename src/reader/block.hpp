@@ -8,6 +8,7 @@
 #include "bytes/kernel.hpp"
 #include "bytes/line_index.hpp"
 #include "platform/files.hpp"
+#include "platform/mapping.hpp"
 #include "reader/line.hpp"
 
 namespace corvel {
@@ -18,6 +19,7 @@ inline constexpr std::size_t kBlockSize = kIndexBytes;
 
 struct Block {
   char bytes[kBlockSize + kReadSlack];
+  const char* data;  // its bytes: `bytes`, or where the listing is mapped
   LineIndex lines;
   std::uint64_t offset;  // of its first byte in the file
   std::size_t size;
@@ -30,10 +32,11 @@ struct BlockClasses {
   ByteClasses step[class_steps(kBlockSize)];
 };
 
-// Reads `capacity` (at most kBlockSize) bytes of the file from `offset`
-// into the block and indexes its lines. Fewer bytes are the end of the
+// Takes `capacity` (at most kBlockSize) bytes of the file from `offset`
+// into the block and indexes its lines: in place where `mapping` holds them
+// and the bytes a read may look past them, else read into the block. Fewer bytes are the end of the
 // file, or where a read failed: true then.
-bool fill_block(platform::File file, std::uint64_t offset, std::size_t capacity,
-                const Kernel& kernel, BlockClasses& classes, Block& block);
+bool fill_block(platform::File file, const platform::Mapping& mapping, std::uint64_t offset,
+                std::size_t capacity, const Kernel& kernel, BlockClasses& classes, Block& block);
 
 }  // namespace corvel

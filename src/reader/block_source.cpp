@@ -1,5 +1,7 @@
 #include "reader/block_source.hpp"
 
+#include <algorithm>
+
 namespace corvel {
 
 namespace {
@@ -7,8 +9,10 @@ namespace {
 bool fill_ring_slot(void* context, int slot, std::uint64_t block) {
   auto& s = *static_cast<BlockSource*>(context);
   Block& b = s.ring[slot];
-  s.ring_failed[slot] =
-      fill_block(s.helper_file, block * s.block_size, s.block_size, *s.kernel, s.ring_classes, b);
+  const platform::Mapping none;
+  const bool mapped = s.mapping_trusted.load(std::memory_order_acquire);
+  s.ring_failed[slot] = fill_block(s.helper_file, mapped ? s.mapping : none, block * s.block_size,
+                                   s.block_size, *s.kernel, s.ring_classes, b);
   return s.ring_failed[slot] || b.size < s.block_size;
 }
 
@@ -18,20 +22,22 @@ constexpr std::uint64_t kReadAheadBlocks = 4;
 }  // namespace
 
 bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
-                 std::size_t block_size, const Kernel& kernel, bool read_ahead,
-                 std::uint64_t fails_from, bool fails_once, platform::OpenError& error) {
+                 const BlockWays& ways, platform::OpenError& error) {
   close_blocks(source);
   std::uint64_t size = 0;
   if (!platform::open_listing_file(dir, name, source.file, size, error)) return false;
-  source.file.fails_from = fails_from;
-  source.fails_once = fails_once;
+  source.file.fails_from = ways.fails_from;
+  source.fails_once = ways.fails_once;
   source.file_size = size;
-  source.block_size = block_size > 0 && block_size < kBlockSize ? block_size : kBlockSize;
-  source.kernel = &kernel;
+  source.block_size =
+      ways.block_size > 0 && ways.block_size < kBlockSize ? ways.block_size : kBlockSize;
+  source.kernel = ways.kernel;
   source.readable_to = platform::File::kNever;
+  source.mapping_failure_met = false;
+  source.mapping_trusted = ways.mapped && platform::map_file(source.file, size, source.mapping);
   rewind_blocks(source);
   source.helper_file = source.file;
-  source.reading_ahead = read_ahead && !fails_once &&
+  source.reading_ahead = ways.read_ahead && !ways.fails_once &&
                          size >= kReadAheadBlocks * source.block_size &&
                          start_read_ahead(source.ahead, fill_ring_slot, &source);
   return true;
@@ -40,39 +46,102 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
 void close_blocks(BlockSource& source) {
   if (source.reading_ahead) stop_read_ahead(source.ahead);
   source.reading_ahead = false;
+  platform::unmap_file(source.mapping);
   platform::close_file(source.file);
 }
+
+namespace {
+
+// The block of size 0 that says there is nothing more.
+const Block& no_more_blocks(BlockSource& s, std::uint64_t offset) {
+  s.current = nullptr;
+  s.own.offset = offset;
+  s.own.size = 0;
+  s.own.has_nul = false;
+  s.own.lines.count = 0;
+  s.ended = true;
+  return s.own;
+}
+
+// The line feeds of `block` before the file's byte `at`.
+std::uint64_t line_feeds_before(const Block& block, std::uint64_t at) {
+  const std::size_t within = at > block.offset ? static_cast<std::size_t>(at - block.offset) : 0;
+  const auto* ends = block.lines.end;
+  return static_cast<std::uint64_t>(
+      std::lower_bound(ends, ends + block.lines.count, static_cast<std::uint32_t>(within)) - ends);
+}
+
+// Where a read of the mapping has met a byte the file no longer held (it
+// shrank under it), the first byte that may have read as zero; or none.
+bool first_zero_read(const BlockSource& s, std::uint64_t& first_zero) {
+  return !s.mapping_failure_met && platform::mapping_failed(s.mapping, s.file, first_zero);
+}
+
+// The first byte of `block` that may have read as zero, where one did.
+bool zeros_in(const BlockSource& s, const Block* block, std::uint64_t& at) {
+  std::uint64_t first_zero = 0;
+  if (block == nullptr || !first_zero_read(s, first_zero) ||
+      first_zero >= block->offset + block->size) {
+    return false;
+  }
+  at = std::max(first_zero, block->offset);
+  return true;
+}
+
+// The run's reads of the block it took last met zeros: the listing fails
+// at the first of them, and whatever is read later is read from the file.
+bool read_zeros_in_current(BlockSource& s) {
+  std::uint64_t at = 0;
+  if (!zeros_in(s, s.current, at)) return false;
+  s.mapping_failure_met = true;
+  s.mapping_trusted.store(false, std::memory_order_release);
+  s.failed = true;
+  s.failed_at = at;
+  s.line_feeds += line_feeds_before(*s.current, at) - s.current->lines.count;
+  return true;
+}
+
+// A block indexed in place, where the index met zeros: no pass has read
+// it, so it is read again from the file as it now is.
+bool indexed_zeros(const BlockSource& s, const Block& block) {
+  std::uint64_t at = 0;
+  return block.data != block.bytes && zeros_in(s, &block, at);
+}
+
+}  // namespace
 
 const Block& next_block(BlockSource& s) {
   const std::uint64_t number = s.next++;
   const std::uint64_t offset = number * s.block_size;
-  if (s.ended || offset >= s.readable_to) {
-    // Past a short block (the file's end, or a read error) nothing is read:
-    // a later block could only leave a gap in the listing.
-    s.own.offset = offset;
-    s.own.size = 0;
-    s.own.has_nul = false;
-    s.own.lines.count = 0;
-    s.ended = true;
-    return s.own;
-  }
+  if (read_zeros_in_current(s)) return no_more_blocks(s, offset);
+  // Past a short block (the file's end, or a read error) nothing is read:
+  // a later block could only leave a gap in the listing.
+  if (s.ended || offset >= s.readable_to) return no_more_blocks(s, offset);
   // Once a read has failed, the run reads what is left before it itself.
   const bool capped = s.readable_to != platform::File::kNever;
   const int slot = s.reading_ahead && !capped ? take_ready(s.ahead, number) : -1;
   const Block* block = &s.own;
-  if (slot >= 0) {
+  if (slot >= 0 && !indexed_zeros(s, s.ring[slot])) {
     block = &s.ring[slot];
     s.failed = s.ring_failed[slot];
   } else {
     const std::size_t capacity = s.readable_to - offset < s.block_size
                                      ? static_cast<std::size_t>(s.readable_to - offset)
                                      : s.block_size;
-    s.failed = fill_block(s.file, offset, capacity, *s.kernel, s.own_classes, s.own);
+    const platform::Mapping none;
+    const bool mapped = s.mapping_trusted.load(std::memory_order_acquire);
+    s.failed = fill_block(s.file, mapped ? s.mapping : none, offset, capacity, *s.kernel,
+                          s.own_classes, s.own);
+    if (indexed_zeros(s, s.own)) {
+      s.mapping_trusted.store(false, std::memory_order_release);
+      s.failed = fill_block(s.file, none, offset, capacity, *s.kernel, s.own_classes, s.own);
+    }
   }
   s.failed_at = offset + block->size;
   if (s.failed && s.fails_once) s.file.fails_from = platform::File::kNever;
   s.ended = s.failed || block->size < s.block_size;
   s.line_feeds += block->lines.count;
+  s.current = block;
   return *block;
 }
 
@@ -82,6 +151,13 @@ void rewind_blocks(BlockSource& s) {
   s.ended = false;
   s.failed = false;
   s.line_feeds = 0;
+  s.current = nullptr;
+}
+
+std::uint64_t line_of_mapped_failure(const BlockSource& s) {
+  std::uint64_t at = 0;
+  if (!zeros_in(s, s.current, at)) return 0;
+  return 1 + s.line_feeds - s.current->lines.count + line_feeds_before(*s.current, at);
 }
 
 }  // namespace corvel

@@ -3,6 +3,7 @@
 // itself, and, where it pays, the helper that reads ahead into a ring. Each
 // block is read at its own offset, so that a rewind is only a number.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +14,13 @@ namespace corvel {
 
 struct BlockSource {
   platform::File file;
-  std::uint64_t file_size = 0;  // as it was when opened
+  platform::Mapping mapping;         // the file in memory, where it is mapped
+  bool mapping_failure_met = false;  // a failed read of the mapping ended the listing
+  // Blocks are taken from the mapping until it is found to hold bytes the
+  // file no longer does; the helper reads it too.
+  std::atomic<bool> mapping_trusted{false};
+  const Block* current = nullptr;  // the block taken last, while it is the run's
+  std::uint64_t file_size = 0;     // as it was when opened
   std::size_t block_size = kBlockSize;
   const Kernel* kernel = nullptr;
   bool reading_ahead = false;   // a helper reads ahead for the listing now open
@@ -37,24 +44,43 @@ struct BlockSource {
   ReadAhead ahead;
 };
 
+// How the blocks are made; every way gives the same blocks' bytes.
+struct BlockWays {
+  std::size_t block_size;  // kBlockSize when 0 or more
+  const Kernel* kernel;    // indexes the blocks
+  // A helper thread reads the next blocks meanwhile, where the machine has a
+  // processor for it and the listing is long enough to pay.
+  bool read_ahead;
+  // The file is mapped where the system can (platform/mapping.hpp): its
+  // blocks are indexed where they lie, not copied first.
+  bool mapped;
+  // Reads past `fails_from` fail, once or always (a seam for tests; a
+  // failure that comes back to life is read by the run alone).
+  std::uint64_t fails_from;
+  bool fails_once;
+};
+
 // Opens a regular file in `dir` (platform::open_listing_file) to be read in
-// blocks of `block_size` bytes (kBlockSize when 0 or more), indexed with
-// `kernel`. With `read_ahead`, a helper thread reads the next blocks
-// meanwhile, where the machine has a processor for it and the listing is
-// long enough to pay. Reads past `fails_from` fail, once or always (a seam
-// for tests; a failure that comes back to life is read by the run alone).
+// blocks.
 bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
-                 std::size_t block_size, const Kernel& kernel, bool read_ahead,
-                 std::uint64_t fails_from, bool fails_once, platform::OpenError& error);
-// Stops the helper, if any, and closes the file.
+                 const BlockWays& ways, platform::OpenError& error);
+// Stops the helper, if any, and unmaps and closes the file.
 void close_blocks(BlockSource& source);
 
 // The next block of the file. Its size is below the block size only for
-// the file's last block or one whose read failed, and 0 after it. The
+// the file's last block or one whose read failed, and 0 after it. Once a
+// read of the mapped file has failed (it shrank), the next block taken is
+// a failed one of size 0, with `failed_at` where the failure is, which may
+// lie in the block taken before; the rest of the file is read, not mapped. The
 // block returned before is no longer the run's once this is called.
 const Block& next_block(BlockSource& source);
 
 // The next block is the file's first again.
 void rewind_blocks(BlockSource& source);
+
+// The line (1 + the line feeds before it) at which a read of the mapped
+// file failed inside the block taken last, when no block was taken since;
+// 0 when none did.
+std::uint64_t line_of_mapped_failure(const BlockSource& source);
 
 }  // namespace corvel

@@ -21,8 +21,9 @@ bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
                   const ReadOptions& options, platform::OpenError& error) {
   close_listing(in);
   const Kernel& kernel = options.kernel != nullptr ? *options.kernel : best_kernel();
-  if (!open_blocks(in.source, dir, name, options.block_size, kernel, options.read_ahead,
-                   options.fails_from, options.fails_once, error)) {
+  const BlockWays ways{options.block_size, &kernel,           options.read_ahead, options.mapped,
+                       options.fails_from, options.fails_once};
+  if (!open_blocks(in.source, dir, name, ways, error)) {
     return false;
   }
   in.at_start = true;
@@ -59,7 +60,10 @@ bool at_first_byte(const ListingReader& in) {
 }
 
 std::int64_t failed_at_line(const ListingReader& in) {
-  return in.failed_line;
+  if (in.failed_line != 0) return in.failed_line;
+  // The mapped file may have shrunk under the last block read, the run
+  // having taken no block after it.
+  return static_cast<std::int64_t>(line_of_mapped_failure(in.source));
 }
 
 bool is_the_listing(const ListingReader& in, platform::Directory dir, const char* name) {
@@ -83,7 +87,7 @@ bool has_byte(ListingReader& in) {
     return false;
   }
   in.block = &block;
-  in.bytes = block.bytes;
+  in.bytes = block.data;
   in.pos = 0;
   in.end = block.size;
   in.end_offset = block.offset + block.size;

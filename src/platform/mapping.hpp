@@ -1,0 +1,42 @@
+#pragma once
+// A listing read in place: the file mapped into memory, so that its bytes
+// are read where the system's cache holds them rather than copied out.
+// mapping_posix.cpp implements it with mmap; on other systems no file is
+// mapped and the listing is read (files.hpp).
+//
+// A mapped file can shrink while it is read (a solver still writing it, a
+// copy cut short), and a mapped network file can fail: a read of a byte the
+// file no longer holds would end the process with a bus error. A read of a
+// mapping made here does not: the page it touched reads as zeros from then
+// on, and mapping_failed() tells the reader where, which counts that as a
+// read error. A shrink reads as zeros up to the end of the new last page
+// without any fault; mapping_failed() finds that from the file's size. This takes the process's bus
+// error signal; a bus error anywhere else is left to the handler that was there before (by default,
+// the end of the process, as without it).
+
+#include <cstdint>
+
+#include "platform/files.hpp"
+
+namespace corvel::platform {
+
+struct Mapping {
+  const char* bytes = nullptr;  // null: nothing mapped
+  std::uint64_t size = 0;
+  int guard = -1;  // its entry among the guarded mappings
+};
+
+// Maps the first `size` bytes of the open file for reading. False (nothing
+// mapped, the file is read instead) where the system maps no files, the
+// size is 0 or too large for the address space, or the mapping cannot be
+// made or guarded.
+bool map_file(File f, std::uint64_t size, Mapping& out);
+void unmap_file(Mapping& m);
+
+// The mapped file `f` no longer holds all the mapping's bytes: it shrank,
+// or a read of the mapping met a byte it could not get. `first_zero` is
+// then the offset of the first byte that may read as zero: every byte
+// before it that was read was the file's. A system call; once a block.
+bool mapping_failed(const Mapping& m, File f, std::uint64_t& first_zero);
+
+}  // namespace corvel::platform

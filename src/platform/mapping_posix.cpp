@@ -1,0 +1,135 @@
+// The mapped listing on POSIX systems (mapping.hpp): mmap, and a bus error
+// handler that turns a read past a shrunk file's end into a page of zeros
+// and a flag.
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <cstddef>
+
+#include "platform/mapping.hpp"
+
+namespace corvel::platform {
+
+namespace {
+
+// The guarded mappings: a fixed table the handler reads without locks. An
+// entry is claimed (`in_use`), then its range set, its start last: the
+// handler looks only at entries whose start is set. It is freed after its
+// mapping is gone, start first.
+constexpr int kGuards = 64;
+struct Guard {
+  std::atomic<bool> in_use{false};
+  std::atomic<std::uintptr_t> start{0};
+  std::atomic<std::uintptr_t> end{0};
+  std::atomic<bool> failed{false};
+  std::atomic<std::uintptr_t> first_page{0};  // the lowest page that read as zeros
+};
+Guard guards[kGuards];
+std::uintptr_t page_size = 4096;
+struct sigaction handler_before;
+
+void on_bus_error(int signal, siginfo_t* info, void* context) {
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (Guard& g : guards) {
+    const std::uintptr_t start = g.start.load(std::memory_order_acquire);
+    if (start == 0 || at < start || at >= g.end.load(std::memory_order_acquire)) continue;
+    // The page the file no longer backs becomes a page of zeros, and the
+    // read that faulted is made again. mmap is a plain system call here.
+    const std::uintptr_t page = at & ~(page_size - 1);
+    ::mmap(reinterpret_cast<void*>(page), page_size, PROT_READ,
+           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    std::uintptr_t lowest = g.first_page.load(std::memory_order_acquire);
+    while ((lowest == 0 || page < lowest) &&
+           !g.first_page.compare_exchange_weak(lowest, page, std::memory_order_acq_rel)) {
+    }
+    g.failed.store(true, std::memory_order_release);
+    return;
+  }
+  // Not a mapped listing's: as if this handler were not there.
+  if ((handler_before.sa_flags & SA_SIGINFO) != 0) {
+    handler_before.sa_sigaction(signal, info, context);
+  } else if (handler_before.sa_handler != SIG_DFL && handler_before.sa_handler != SIG_IGN) {
+    handler_before.sa_handler(signal);
+  } else {
+    // The fault comes again as the handler returns, and now ends the process.
+    ::signal(SIGBUS, SIG_DFL);
+  }
+}
+
+// Installed once, when the first mapping is made.
+bool install_handler() {
+  static const bool installed = [] {
+    const long size = ::sysconf(_SC_PAGESIZE);
+    if (size > 0) page_size = static_cast<std::uintptr_t>(size);
+    struct sigaction action {};
+    action.sa_sigaction = on_bus_error;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGBUS, &action, &handler_before) == 0;
+  }();
+  return installed;
+}
+
+int claim_guard(std::uintptr_t start, std::uintptr_t end) {
+  for (int n = 0; n < kGuards; ++n) {
+    Guard& g = guards[n];
+    bool taken = false;
+    if (!g.in_use.compare_exchange_strong(taken, true, std::memory_order_acq_rel)) continue;
+    g.failed.store(false, std::memory_order_release);
+    g.first_page.store(0, std::memory_order_release);
+    g.end.store(end, std::memory_order_release);
+    g.start.store(start, std::memory_order_release);
+    return n;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool map_file(File f, std::uint64_t size, Mapping& out) {
+  out = Mapping{};
+  if (size == 0 || size > SIZE_MAX / 2 || !install_handler()) return false;
+  const auto length = static_cast<std::size_t>(size);
+  void* bytes = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, static_cast<int>(f.handle), 0);
+  if (bytes == MAP_FAILED) return false;
+  const auto start = reinterpret_cast<std::uintptr_t>(bytes);
+  const int guard = claim_guard(start, start + length);
+  if (guard < 0) {
+    ::munmap(bytes, length);
+    return false;
+  }
+
+  out = Mapping{static_cast<const char*>(bytes), size, guard};
+  return true;
+}
+
+void unmap_file(Mapping& m) {
+  if (m.bytes == nullptr) return;
+  ::munmap(const_cast<char*>(m.bytes), static_cast<std::size_t>(m.size));
+  guards[m.guard].start.store(0, std::memory_order_release);
+  guards[m.guard].in_use.store(false, std::memory_order_release);
+  m = Mapping{};
+}
+
+bool mapping_failed(const Mapping& m, File f, std::uint64_t& first_zero) {
+  if (m.bytes == nullptr) return false;
+  first_zero = m.size;
+  // A shrink reads as zeros without a fault up to the end of its last page.
+  struct stat info {};
+  if (::fstat(static_cast<int>(f.handle), &info) == 0 &&
+      static_cast<std::uint64_t>(info.st_size) < first_zero) {
+    first_zero = static_cast<std::uint64_t>(info.st_size);
+  }
+  const Guard& g = guards[m.guard];
+  if (g.failed.load(std::memory_order_acquire)) {
+    const std::uint64_t page =
+        g.first_page.load(std::memory_order_acquire) - reinterpret_cast<std::uintptr_t>(m.bytes);
+    if (page < first_zero) first_zero = page;
+  }
+  return first_zero < m.size;
+}
+
+}  // namespace corvel::platform

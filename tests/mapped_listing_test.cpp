@@ -1,0 +1,176 @@
+// A mapped listing that shrinks while it is read (a solver still writing
+// it, a copy cut short) is a read error, never a crash: every line read
+// before the failed line is the listing's own, the failed line is where the
+// reads first met what the file no longer held, and after a rewind the
+// listing ends there.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+#include "reader/listing_reader.hpp"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#if !defined(_WIN32)
+
+namespace corvel {
+namespace {
+
+// Numbered lines of 20 to 119 bytes, `total` bytes in all.
+std::vector<std::string> numbered_lines(std::size_t total) {
+  std::vector<std::string> lines;
+  std::size_t size = 0;
+  for (int n = 1; size < total; ++n) {
+    std::string line = "line " + std::to_string(n) + " ";
+    line += std::string(static_cast<std::size_t>(13 + (n * 37) % 100), 'x') + "\n";
+    size += line.size();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct Shrink {
+  std::size_t read_first;  // bytes read before the file shrinks
+  std::size_t shrink_to;
+};
+
+TEST(MappedListing, ShrinkingWhileReadIsAReadFailureEveryWay) {
+  const std::vector<std::string> lines = numbered_lines(std::size_t{1} << 20);
+  std::string listing;
+  for (const std::string& l : lines)
+    listing += l;
+  const Shrink cases[] = {
+      {300000, 100000},  // far behind the reads
+      {300000, 0},       // to nothing
+      {600000, 590000},  // inside the block being read
+      {131072, 131072},  // at a block's end
+      {100000, 500000},  // ahead of the reads: they meet it later
+      {900000, 1040000},
+  };
+  for (const Shrink shrink : cases) {
+    for (const std::size_t block : {std::size_t{0}, std::size_t{4096}}) {
+      for (const bool ahead : {true, false}) {
+        const std::string how = "read " + std::to_string(shrink.read_first) + ", shrunk to " +
+                                std::to_string(shrink.shrink_to) + ", blocks of " +
+                                std::to_string(block) + (ahead ? ", read ahead" : "");
+        test::ScratchDir dir;
+        dir.write_file("listing", listing);
+        ReaderHandle reader = make_listing_reader();
+        ReadOptions options;
+        options.block_size = block;
+        options.read_ahead = ahead;
+        options.mapped = true;
+        platform::OpenError error;
+        ASSERT_TRUE(open_listing(*reader, dir.directory(), "listing", options, error));
+
+        std::vector<std::string> read;
+        std::size_t bytes = 0;
+        LineView view;
+        while (bytes < shrink.read_first && read_view(*reader, view)) {
+          read.emplace_back(view.text);
+          bytes += view.text.size();
+        }
+        std::filesystem::resize_file(dir.path() / "listing", shrink.shrink_to);
+        while (read_view(*reader, view))
+          read.emplace_back(view.text);
+
+        // Either the reads met bytes the file no longer held, and the
+        // listing failed at the first of them, or they reached its new end
+        // first, and the listing ended there.
+        const std::int64_t failed = failed_at_line(*reader);
+        const std::size_t before_failure =
+            failed > 0 ? static_cast<std::size_t>(failed - 1) : read.size();
+        ASSERT_LE(before_failure, read.size()) << how;
+        std::string intact;
+        for (std::size_t n = 0; n < before_failure; ++n)
+          intact += read[n];
+        ASSERT_TRUE(intact == listing.substr(0, intact.size()))
+            << how << ": failed at line " << failed << ", first difference at byte "
+            << std::mismatch(intact.begin(), intact.end(), listing.begin()).first - intact.begin()
+            << " of " << intact.size();
+        // The failure is at the line that holds the first byte that may
+        // have read as zero, which was read or the new end.
+        ASSERT_GE(intact.size() + kLineChars, std::min(shrink.shrink_to, bytes)) << how;
+        if (failed > 0) {
+          ASSERT_GE(intact.size() + kLineChars, shrink.shrink_to) << how;
+        }
+
+        // Read again, the listing ends at the failure or the new end, and
+        // holds what the file still holds.
+        rewind_listing(*reader);
+        std::string again;
+        while (read_view(*reader, view))
+          again += view.text;
+        ASSERT_TRUE(again == listing.substr(0, again.size())) << how;
+        ASSERT_LE(again.size(), shrink.shrink_to) << how;
+        ASSERT_GE(again.size(), std::min(intact.size(), shrink.shrink_to)) << how;
+        EXPECT_EQ(failed_at_line(*reader), failed) << how;
+      }
+    }
+  }
+}
+
+// The reads of a block indexed whole before the file shrank: the failure
+// is at the line that holds the file's new end, though the bytes after it
+// up to the end of its page read as zeros without a fault.
+TEST(MappedListing, TheFailureIsAtTheNewEndNotAtTheFault) {
+  const std::vector<std::string> lines = numbered_lines(std::size_t{1} << 20);
+  std::string listing;
+  for (const std::string& l : lines)
+    listing += l;
+  test::ScratchDir dir;
+  dir.write_file("listing", listing);
+  ReaderHandle reader = make_listing_reader();
+  ReadOptions options;
+  options.read_ahead = false;
+  platform::OpenError error;
+  ASSERT_TRUE(open_listing(*reader, dir.directory(), "listing", options, error));
+  LineView view;
+  ASSERT_TRUE(read_view(*reader, view));
+  std::filesystem::resize_file(dir.path() / "listing", 1000);
+  std::string text;
+  while (read_view(*reader, view))
+    text.assign(view.text);
+  std::size_t at = 0;
+  std::int64_t line = 1;
+  while (at + lines[static_cast<std::size_t>(line - 1)].size() <= 1000)
+    at += lines[static_cast<std::size_t>(line++ - 1)].size();
+  EXPECT_EQ(failed_at_line(*reader), line);
+}
+
+// A bus error that is no mapped listing's still ends the process.
+TEST(MappedListingDeathTest, ABusErrorElsewhereStillEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test::ScratchDir dir;
+  dir.write_file("listing", std::string(8192, 'x') + "\n");
+  // A mapping of the listing makes the handler the process's.
+  ReaderHandle reader = make_listing_reader();
+  platform::OpenError error;
+  ASSERT_TRUE(open_listing(*reader, dir.directory(), "listing", ReadOptions{}, error));
+  const std::string other = (dir.path() / "other").string();
+  EXPECT_EXIT(
+      {
+        const int fd = ::open(other.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (::ftruncate(fd, 8192) != 0) std::_Exit(3);
+        auto* bytes =
+            static_cast<volatile char*>(::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0));
+        if (::ftruncate(fd, 0) != 0) std::_Exit(4);
+        std::_Exit(bytes[4096]);
+      },
+      ::testing::KilledBySignal(SIGBUS), "");
+}
+
+}  // namespace
+}  // namespace corvel
+
+#endif
