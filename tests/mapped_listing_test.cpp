@@ -18,6 +18,7 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -167,7 +168,9 @@ TEST(MappedListingDeathTest, ABusErrorElsewhereStillEndsTheProcess) {
         if (::ftruncate(fd, 0) != 0) std::_Exit(4);
         std::_Exit(bytes[4096]);
       },
-      ::testing::KilledBySignal(SIGBUS), "");
+      // Killed by the signal, or ended by a sanitizer's handler, the one
+      // that was there before; never the zeros a mapped listing reads.
+      [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "");
 }
 
 }  // namespace
