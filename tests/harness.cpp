@@ -149,7 +149,10 @@ void for_every_way(const std::vector<std::size_t>& block_sizes, bool every_kerne
     for (const std::size_t size : block_sizes) {
       for (const bool share : {true, false}) {
         for (const bool ahead : {true, false}) {
+          // Mapping is the blocks' matter, not the kernels': the usual
+          // kernel reads both ways, the others mapped.
           for (const bool mapped : {true, false}) {
+            if (!mapped && &kernel(id) != &best_kernel()) continue;
             ReadWays ways;
             ways.share_reads = share;
             ways.block_size = size;

@@ -79,7 +79,7 @@ struct ReadWays {
 // Calls `run` once for every way a run can read: each available kernel
 // (or, for long listings, the usual one alone), each of `block_sizes`, one
 // shared read and two, with and without the read-ahead helper, mapped and
-// read, with `how`
+// (with the usual kernel) read, with `how`
 // naming it; stops at the first way after which the test has a fatal
 // failure.
 using ReadWay = std::function<void(ReadWays ways, const std::string& how)>;

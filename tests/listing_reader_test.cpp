@@ -397,6 +397,7 @@ TEST(ReadingWays, EveryReadIsThePlainReadersRead) {
     for (std::size_t size : block_sizes()) {
       for (const bool ahead : {true, false}) {
         for (const bool mapped : {true, false}) {
+          if (!mapped && &kernel(id) != &best_kernel()) continue;
           const std::string how = std::string(kernel(id).name) + ", blocks of " +
                                   std::to_string(size) + (ahead ? ", read ahead" : "") +
                                   (mapped ? ", mapped" : ", read");
@@ -421,6 +422,7 @@ TEST(ReadingWays, ListingsOfFullBlocks) {
     if (!kernel_available(id)) continue;
     for (const bool ahead : {true, false}) {
       for (const bool mapped : {true, false}) {
+        if (!mapped && &kernel(id) != &best_kernel()) continue;
         ReadOptions options;
         options.kernel = &kernel(id);
         options.read_ahead = ahead;
