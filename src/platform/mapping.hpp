@@ -36,7 +36,8 @@ void unmap_file(Mapping& m);
 // The mapped file `f` no longer holds all the mapping's bytes: it shrank,
 // or a read of the mapping met a byte it could not get. `first_zero` is
 // then the offset of the first byte that may read as zero: every byte
-// before it that was read was the file's. A system call; once a block.
+// before it that was read was the file's. With `f` open, its size is asked
+// (a system call); with none, only the faults are.
 bool mapping_failed(const Mapping& m, File f, std::uint64_t& first_zero);
 
 }  // namespace corvel::platform

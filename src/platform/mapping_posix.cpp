@@ -119,7 +119,7 @@ bool mapping_failed(const Mapping& m, File f, std::uint64_t& first_zero) {
   first_zero = m.size;
   // A shrink reads as zeros without a fault up to the end of its last page.
   struct stat info {};
-  if (::fstat(static_cast<int>(f.handle), &info) == 0 &&
+  if (is_open(f) && ::fstat(static_cast<int>(f.handle), &info) == 0 &&
       static_cast<std::uint64_t>(info.st_size) < first_zero) {
     first_zero = static_cast<std::uint64_t>(info.st_size);
   }

@@ -71,41 +71,36 @@ std::uint64_t line_feeds_before(const Block& block, std::uint64_t at) {
       std::lower_bound(ends, ends + block.lines.count, static_cast<std::uint32_t>(within)) - ends);
 }
 
-// Where a read of the mapping has met a byte the file no longer held (it
-// shrank under it), the first byte that may have read as zero; or none.
-bool first_zero_read(const BlockSource& s, std::uint64_t& first_zero) {
-  return !s.mapping_failure_met && platform::mapping_failed(s.mapping, s.file, first_zero);
+// Where reads of the mapping may have met zeros (the file shrank under
+// it): the first byte that may have, or kNever. Asking the file its size
+// is a system call, made once a block.
+std::uint64_t first_zero(const BlockSource& s, bool ask_the_file) {
+  std::uint64_t at = platform::File::kNever;
+  if (s.mapping_failure_met || s.mapping.bytes == nullptr) return at;
+  const platform::File none;
+  if (!platform::mapping_failed(s.mapping, ask_the_file ? s.file : none, at)) {
+    return platform::File::kNever;
+  }
+  return at;
 }
 
-// The first byte of `block` that may have read as zero, where one did.
-bool zeros_in(const BlockSource& s, const Block* block, std::uint64_t& at) {
-  std::uint64_t first_zero = 0;
-  if (block == nullptr || !first_zero_read(s, first_zero) ||
-      first_zero >= block->offset + block->size) {
-    return false;
-  }
-  at = std::max(first_zero, block->offset);
-  return true;
+bool holds(const Block* block, std::uint64_t at) {
+  return block != nullptr && at < block->offset + block->size;
 }
 
 // The run's reads of the block it took last met zeros: the listing fails
 // at the first of them, and whatever is read later is read from the file.
-bool read_zeros_in_current(BlockSource& s) {
-  std::uint64_t at = 0;
-  if (!zeros_in(s, s.current, at)) return false;
+void fail_at_zeros_in_current(BlockSource& s, std::uint64_t zero) {
+  const std::uint64_t at = std::max(zero, s.current->offset);
   s.mapping_failure_met = true;
   s.mapping_trusted.store(false, std::memory_order_release);
   s.failed = true;
   s.failed_at = at;
   s.line_feeds += line_feeds_before(*s.current, at) - s.current->lines.count;
-  return true;
 }
 
-// A block indexed in place, where the index met zeros: no pass has read
-// it, so it is read again from the file as it now is.
-bool indexed_zeros(const BlockSource& s, const Block& block) {
-  std::uint64_t at = 0;
-  return block.data != block.bytes && zeros_in(s, &block, at);
+bool in_place(const Block& block) {
+  return block.data != block.bytes;
 }
 
 }  // namespace
@@ -113,15 +108,25 @@ bool indexed_zeros(const BlockSource& s, const Block& block) {
 const Block& next_block(BlockSource& s) {
   const std::uint64_t number = s.next++;
   const std::uint64_t offset = number * s.block_size;
-  if (read_zeros_in_current(s)) return no_more_blocks(s, offset);
+  std::uint64_t zero = first_zero(s, true);
+  if (holds(s.current, zero)) {
+    fail_at_zeros_in_current(s, zero);
+    return no_more_blocks(s, offset);
+  }
   // Past a short block (the file's end, or a read error) nothing is read:
   // a later block could only leave a gap in the listing.
   if (s.ended || offset >= s.readable_to) return no_more_blocks(s, offset);
   // Once a read has failed, the run reads what is left before it itself.
   const bool capped = s.readable_to != platform::File::kNever;
-  const int slot = s.reading_ahead && !capped ? take_ready(s.ahead, number) : -1;
+  int slot = s.reading_ahead && !capped ? take_ready(s.ahead, number) : -1;
+  // A block indexed in place where the file now holds less is not the
+  // run's yet: it is read again from the file as it now is.
+  if (slot >= 0 && in_place(s.ring[slot]) && holds(&s.ring[slot], zero)) {
+    s.mapping_trusted.store(false, std::memory_order_release);
+    slot = -1;
+  }
   const Block* block = &s.own;
-  if (slot >= 0 && !indexed_zeros(s, s.ring[slot])) {
+  if (slot >= 0) {
     block = &s.ring[slot];
     s.failed = s.ring_failed[slot];
   } else {
@@ -132,7 +137,8 @@ const Block& next_block(BlockSource& s) {
     const bool mapped = s.mapping_trusted.load(std::memory_order_acquire);
     s.failed = fill_block(s.file, mapped ? s.mapping : none, offset, capacity, *s.kernel,
                           s.own_classes, s.own);
-    if (indexed_zeros(s, s.own)) {
+    zero = std::min(zero, first_zero(s, false));
+    if (in_place(s.own) && holds(&s.own, zero)) {
       s.mapping_trusted.store(false, std::memory_order_release);
       s.failed = fill_block(s.file, none, offset, capacity, *s.kernel, s.own_classes, s.own);
     }
@@ -155,8 +161,9 @@ void rewind_blocks(BlockSource& s) {
 }
 
 std::uint64_t line_of_mapped_failure(const BlockSource& s) {
-  std::uint64_t at = 0;
-  if (!zeros_in(s, s.current, at)) return 0;
+  const std::uint64_t zero = first_zero(s, true);
+  if (!holds(s.current, zero)) return 0;
+  const std::uint64_t at = std::max(zero, s.current->offset);
   return 1 + s.line_feeds - s.current->lines.count + line_feeds_before(*s.current, at);
 }
 
