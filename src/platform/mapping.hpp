@@ -33,6 +33,12 @@ struct Mapping {
 bool map_file(File f, std::uint64_t size, Mapping& out);
 void unmap_file(Mapping& m);
 
+// The pages of the bytes from `from` to `to` are not needed for now: they
+// leave the process's memory (the system's file cache keeps them, and a
+// later read maps them again), so that a run's memory does not grow with
+// the listing it has read.
+void release_pages(const Mapping& m, std::uint64_t from, std::uint64_t to);
+
 // The mapped file `f` no longer holds all the mapping's bytes: it shrank,
 // or a read of the mapping met a byte it could not get. `first_zero` is
 // then the offset of the first byte that may read as zero: every byte

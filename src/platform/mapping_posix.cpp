@@ -114,6 +114,14 @@ void unmap_file(Mapping& m) {
   m = Mapping{};
 }
 
+void release_pages(const Mapping& m, std::uint64_t from, std::uint64_t to) {
+  if (m.bytes == nullptr) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(m.bytes);
+  const std::uintptr_t first = (start + from + page_size - 1) & ~(page_size - 1);
+  const std::uintptr_t last = (start + (to < m.size ? to : m.size)) & ~(page_size - 1);
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 bool mapping_failed(const Mapping& m, File f, std::uint64_t& first_zero) {
   if (m.bytes == nullptr) return false;
   first_zero = m.size;

@@ -16,6 +16,9 @@ bool fill_ring_slot(void* context, int slot, std::uint64_t block) {
   return s.ring_failed[slot] || b.size < s.block_size;
 }
 
+// The mapped bytes a run keeps in its memory before it releases them.
+constexpr std::uint64_t kReleaseBytes = std::uint64_t{4} << 20;
+
 // Handing blocks over costs more than it saves on a listing of a few.
 constexpr std::uint64_t kReadAheadBlocks = 4;
 
@@ -147,6 +150,14 @@ const Block& next_block(BlockSource& s) {
   if (s.failed && s.fails_once) s.file.fails_from = platform::File::kNever;
   s.ended = s.failed || block->size < s.block_size;
   s.line_feeds += block->lines.count;
+  // The blocks before the one taken last are read: their pages go, a few
+  // megabytes at a time (each release interrupts every processor that runs
+  // one of the run's threads).
+  const std::uint64_t behind = s.current != nullptr ? s.current->offset : 0;
+  if (behind >= s.released_to + kReleaseBytes) {
+    platform::release_pages(s.mapping, s.released_to, behind);
+    s.released_to = behind;
+  }
   s.current = block;
   return *block;
 }
@@ -158,6 +169,7 @@ void rewind_blocks(BlockSource& s) {
   s.failed = false;
   s.line_feeds = 0;
   s.current = nullptr;
+  s.released_to = 0;
 }
 
 std::uint64_t line_of_mapped_failure(const BlockSource& s) {

@@ -20,6 +20,7 @@ struct BlockSource {
   // file no longer does; the helper reads it too.
   std::atomic<bool> mapping_trusted{false};
   const Block* current = nullptr;  // the block taken last, while it is the run's
+  std::uint64_t released_to = 0;   // the mapping's pages before this are released
   std::uint64_t file_size = 0;     // as it was when opened
   std::size_t block_size = kBlockSize;
   const Kernel* kernel = nullptr;
