@@ -17,7 +17,7 @@ bool fill_ring_slot(void* context, int slot, std::uint64_t block) {
 }
 
 // The mapped bytes a run keeps in its memory before it releases them.
-constexpr std::uint64_t kReleaseBytes = std::uint64_t{4} << 20;
+constexpr std::uint64_t kReleaseBytes = std::uint64_t{2} << 20;
 
 // Handing blocks over costs more than it saves on a listing of a few.
 constexpr std::uint64_t kReadAheadBlocks = 4;
