@@ -111,6 +111,9 @@ bool in_place(const Block& block) {
 const Block& next_block(BlockSource& s) {
   const std::uint64_t number = s.next++;
   const std::uint64_t offset = number * s.block_size;
+  // The block taken last is the run's only until this call hands over the
+  // next: a ring slot goes back to the helper then.
+  const std::uint64_t behind = s.current != nullptr ? s.current->offset : 0;
   std::uint64_t zero = first_zero(s, true);
   if (holds(s.current, zero)) {
     fail_at_zeros_in_current(s, zero);
@@ -153,7 +156,6 @@ const Block& next_block(BlockSource& s) {
   // The blocks before the one taken last are read: their pages go, a few
   // megabytes at a time (each release interrupts every processor that runs
   // one of the run's threads).
-  const std::uint64_t behind = s.current != nullptr ? s.current->offset : 0;
   if (behind >= s.released_to + kReleaseBytes) {
     platform::release_pages(s.mapping, s.released_to, behind);
     s.released_to = behind;
