@@ -219,19 +219,23 @@ TEST(QuickRealReading, GivesTheGeneralValueOnEveryShapeItTakes) {
   EXPECT_GT(taken, 10000);  // the quick reading is tried, not declined throughout
 }
 
-// The printed shape "d.dddd" and a letter is tested a byte at a time
-// without branches: a byte just outside a class in each of its places.
+// The printed shape "d.ddddE+dd" is tested a byte at a time without
+// branches: a byte just outside a class in each of its places, and the
+// shape a byte short or long.
 TEST(QuickRealReading, ThePrintedShapeWithAStrayByteInEachPlace) {
-  const std::string shape = "5.0246E+03";
-  for (std::size_t at = 0; at < 7; ++at) {
-    for (const char stray :
-         {'/', ':', '.', ',', 'E', 'e', 'D', 'd', 'C', 'F', 'c', 'f', ' ', '\0'}) {
-      for (const char* sign : {"", "-"}) {
-        std::string token = sign + shape;
-        token[std::char_traits<char>::length(sign) + at] = stray;
-        double quick = 0.0;
-        if (to_real_quick(token, quick)) {
-          ASSERT_EQ(bits_of(quick), bits_of(to_real_general(token))) << token;
+  for (const std::string shape : {"5.0246E+03", "5.0246E-03", "9.9999E-22", "1.0000E+17"}) {
+    for (std::size_t at = 0; at < shape.size(); ++at) {
+      for (const char stray : {'/', ':', '.', ',', 'E', 'e', 'D', 'd', 'C', 'F', 'c', 'f', ' ', '\0',
+                               '+', '-', '*', ','}) {
+        for (const char* sign : {"", "-", "+"}) {
+          std::string token = sign + shape;
+          token[std::char_traits<char>::length(sign) + at] = stray;
+          for (const std::string& t : {token, token + "5", token.substr(0, token.size() - 1)}) {
+            double quick = 0.0;
+            if (to_real_quick(t, quick)) {
+              ASSERT_EQ(bits_of(quick), bits_of(to_real_general(t))) << t;
+            }
+          }
         }
       }
     }

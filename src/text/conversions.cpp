@@ -82,6 +82,30 @@ bool printed_shape(const char* p, const char* end, std::uint64_t& digits) {
   return shape;
 }
 
+// The exponent of the printed shape, "E-dd" or "E+dd" ending the text at
+// `end`, from the letter at p; false for any other.
+bool printed_exponent(const char* p, const char* end, int& exponent) {
+  if (end - p != 4) return false;
+  const std::uint32_t d1 = digit_at(p + 2), d2 = digit_at(p + 3);
+  const bool negative = p[1] == '-';
+  const bool shape = (negative | (p[1] == '+')) & (d1 <= 9) & (d2 <= 9);
+  const int magnitude = static_cast<int>(d1 * 10 + d2);
+  exponent = negative ? -magnitude : magnitude;
+  return shape;
+}
+
+// 3. One exact operation: a multiplication by 10^scale, or a division by
+//    10^-scale. Both are made, one of them by 1.0 (which is exact), so that
+//    the sign of the scale, which follows no pattern in a column of
+//    stresses, is never branched on.
+bool scaled(std::uint64_t digits, int scale, bool negative, double& value) {
+  if (scale > kExactPowers || scale < -kExactPowers) return false;
+  const auto magnitude = static_cast<double>(digits);
+  const std::size_t at = static_cast<std::size_t>(scale + kExactPowers);
+  value = with_sign(magnitude * kScaledUp[at] / kScaledDown[at], negative);
+  return true;
+}
+
 }  // namespace
 
 bool to_real_quick(std::string_view text, double& value) {
@@ -96,6 +120,9 @@ bool to_real_quick(std::string_view text, double& value) {
   int count = 0;
   int fraction_digits = 0;
   if (printed_shape(p, end, digits)) {
+    // The whole printed number, "d.ddddE+dd", skips steps 1 and 2's loops.
+    int exponent = 0;
+    if (printed_exponent(p + 6, end, exponent)) return scaled(digits, exponent - 4, negative, value);
     p += 6;
     count = 5;
     fraction_digits = 4;
@@ -124,15 +151,7 @@ bool to_real_quick(std::string_view text, double& value) {
     }
     scale += exponent_negative ? -exponent : exponent;
   }
-  if (scale > kExactPowers || scale < -kExactPowers) return false;
-  // 3. One exact operation: a multiplication by 10^scale, or a division by
-  //    10^-scale. Both are made, one of them by 1.0 (which is exact), so that
-  //    the sign of the scale, which follows no pattern in a column of
-  //    stresses, is never branched on.
-  const auto magnitude = static_cast<double>(digits);
-  const std::size_t at = static_cast<std::size_t>(scale + kExactPowers);
-  value = with_sign(magnitude * kScaledUp[at] / kScaledDown[at], negative);
-  return true;
+  return scaled(digits, scale, negative, value);
 }
 
 double to_real(std::string_view text) {
