@@ -122,7 +122,8 @@ bool to_real_quick(std::string_view text, double& value) {
   if (printed_shape(p, end, digits)) {
     // The whole printed number, "d.ddddE+dd", skips steps 1 and 2's loops.
     int exponent = 0;
-    if (printed_exponent(p + 6, end, exponent)) return scaled(digits, exponent - 4, negative, value);
+    if (printed_exponent(p + 6, end, exponent))
+      return scaled(digits, exponent - 4, negative, value);
     p += 6;
     count = 5;
     fraction_digits = 4;
