@@ -95,11 +95,19 @@ bool remove_file(Directory dir, const char* name);
 // The processors this process may run on, at least 1.
 unsigned processors_available();
 
+// The processor the calling thread runs on now, or -1 where the system
+// does not say.
+int current_processor();
+
 // The calling thread runs only on a processor that nothing else wants: a
 // helper that does work the run would otherwise do itself then never takes
 // a processor from a working thread. Where the system has no such class of
-// thread, nothing changes.
-void run_when_idle();
+// thread, nothing changes. If it runs on `run_processor` (the run's, or -1),
+// it moves to another processor it may run on, and may run on the same ones
+// as before: a new thread starts on its creator's processor, and there an
+// idle-priority thread waits behind the run until the system balances its
+// load, which on a virtual machine can take tens of milliseconds.
+void run_when_idle(int run_processor);
 
 // Creates `name` in `dir` for writing, replacing any file of that name.
 // Bytes are written as given, with no line-end translation.

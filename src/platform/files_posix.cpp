@@ -166,7 +166,32 @@ unsigned processors_available() {
   return n > 0 ? n : 1;
 }
 
-void run_when_idle() {
+int current_processor() {
+#if defined(__linux__)
+  return ::sched_getcpu();
+#else
+  return -1;
+#endif
+}
+
+void run_when_idle(int run_processor) {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  const auto cpu = static_cast<std::size_t>(run_processor);
+  if (run_processor >= 0 && run_processor < CPU_SETSIZE &&
+      ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_ISSET(cpu, &allowed) &&
+      CPU_COUNT(&allowed) > 1 && ::sched_getcpu() == run_processor) {
+    // Leaving the run's processor out moves the thread now; putting it back
+    // lets the system move it again later, as it would any thread.
+    cpu_set_t others = allowed;
+    CPU_CLR(cpu, &others);
+    if (::sched_setaffinity(0, sizeof others, &others) == 0) {
+      ::sched_setaffinity(0, sizeof allowed, &allowed);
+    }
+  }
+#else
+  static_cast<void>(run_processor);
+#endif
 #if defined(SCHED_IDLE)
   const sched_param lowest{};
   ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &lowest);

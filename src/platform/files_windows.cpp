@@ -274,7 +274,11 @@ unsigned processors_available() {
   return n > 0 ? n : 1;
 }
 
-void run_when_idle() {
+int current_processor() {
+  return -1;  // not asked: Windows readies a thread on an idle processor where there is one
+}
+
+void run_when_idle(int) {
   ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_IDLE);
 }
 

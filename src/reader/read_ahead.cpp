@@ -11,12 +11,15 @@ namespace {
 
 using SlotState = ReadAhead::SlotState;
 
-// A helper woken with fewer free slots would fill one and sleep again.
-constexpr int kRefillSlots = kRingSlots / 2;
+// The run reads a block of rows in about 50 microseconds, the ring's other
+// seven in 350: a helper that naps this long (with the timer's slack, and a
+// virtual processor's wake-up) finds a free slot well before the run finds
+// the ring empty.
+constexpr auto kNap = std::chrono::microseconds(50);
 
-// Longer than a fill of a block takes on a processor of its own (about 30
-// microseconds with the vector kernels, 80 without).
-constexpr auto kLongestFill = std::chrono::microseconds(250);
+// About 10 milliseconds of naps with nothing to do: the run is doing
+// something else, and the helper sleeps until it takes a block.
+constexpr int kNapsBeforeSleep = 200;
 
 int free_slot(const ReadAhead& a) {
   for (int k = 0; k < kRingSlots; ++k) {
@@ -25,26 +28,25 @@ int free_slot(const ReadAhead& a) {
   return -1;
 }
 
-int free_slots(const ReadAhead& a) {
-  int n = 0;
-  for (int k = 0; k < kRingSlots; ++k)
-    n += a.slots[k].state == SlotState::kFree && k != a.held;
-  return n;
-}
-
 void wake_helper(ReadAhead& a) {
   a.helper_sleeps = false;
   a.helper_wakes.notify_one();
 }
 
 void serve(ReadAhead& a) {
-  platform::run_when_idle();
+  platform::run_when_idle(a.run_processor);
   std::unique_lock lock(a.mutex);
   for (;;) {
     int slot = -1;
-    while (!a.stopping && (a.next_claim > a.last_block || (slot = free_slot(a)) < 0)) {
-      a.helper_sleeps = true;
-      a.helper_wakes.wait(lock);
+    for (int naps = 0; !a.stopping && (a.next_claim > a.last_block || (slot = free_slot(a)) < 0);
+         ++naps) {
+      // With the file's last block filled, only a restart brings work.
+      if (naps < kNapsBeforeSleep && a.next_claim <= a.last_block) {
+        a.helper_wakes.wait_for(lock, kNap);
+      } else {
+        a.helper_sleeps = true;
+        a.helper_wakes.wait(lock);
+      }
     }
     if (a.stopping) return;
     const std::uint64_t block = a.next_claim++;
@@ -60,19 +62,7 @@ void serve(ReadAhead& a) {
     }
     a.slots[slot].state = SlotState::kReady;
     if (last && block < a.last_block) a.last_block = block;
-    if (a.run_waits) a.run_wakes.notify_one();
   }
-}
-
-// The helper is filling `block` now, since the run last went back to the
-// start.
-bool filling(const ReadAhead& a, std::uint64_t block) {
-  for (const ReadAhead::Slot& s : a.slots) {
-    if (s.state == SlotState::kFilling && s.block == block && s.generation == a.generation) {
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -81,12 +71,13 @@ bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t),
   if (platform::processors_available() < 2) return false;
   ahead.fill = fill;
   ahead.context = context;
+  ahead.run_processor = platform::current_processor();
   for (ReadAhead::Slot& s : ahead.slots)
     s = {};
   ahead.next_take = ahead.next_claim = 0;
   ahead.last_block = std::numeric_limits<std::uint64_t>::max();
   ahead.held = -1;
-  ahead.helper_sleeps = ahead.run_waits = ahead.stopping = false;
+  ahead.helper_sleeps = ahead.stopping = false;
   try {
     ahead.helper = std::thread(serve, std::ref(ahead));
   } catch (const std::system_error&) {
@@ -96,16 +87,8 @@ bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t),
 }
 
 int take_ready(ReadAhead& a, std::uint64_t block) {
-  std::unique_lock lock(a.mutex);
+  const std::lock_guard lock(a.mutex);
   a.held = -1;
-  // A block the helper is filling is ready in less time than the run would
-  // take to read it again: the run waits for it, but no longer than a fill
-  // takes, in case the helper lost its processor to a working thread.
-  if (filling(a, block)) {
-    a.run_waits = true;
-    a.run_wakes.wait_for(lock, kLongestFill, [&] { return !filling(a, block); });
-    a.run_waits = false;
-  }
   a.next_take = block + 1;
   if (a.next_claim < a.next_take) a.next_claim = a.next_take;
   for (int k = 0; k < kRingSlots; ++k) {
@@ -117,7 +100,7 @@ int take_ready(ReadAhead& a, std::uint64_t block) {
       s.state = SlotState::kFree;  // passed over while the run read on by itself
     }
   }
-  if (a.helper_sleeps && free_slots(a) >= kRefillSlots) wake_helper(a);
+  if (a.helper_sleeps && free_slot(a) >= 0) wake_helper(a);
   return a.held;
 }
 

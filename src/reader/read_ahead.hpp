@@ -8,14 +8,20 @@
 // none is:
 // - It runs at the system's idle priority (platform::run_when_idle), so it
 //   never takes a processor from a working thread, this run's or another's.
-// - The run never waits for it long. A block the helper has ready is taken;
-//   one it is filling just then, the run waits for, at most as long as a
-//   fill takes; any other the run reads itself, and the helper moves on past
-//   it. On a machine whose processors are all busy the helper rarely runs,
-//   and the run reads nearly every block itself, as it would without one.
-// - Neither side spins. The helper sleeps when the ring is full, and the
-//   run wakes it (one mutex, one condition variable) only once half the
-//   ring is free again, not for every block.
+// - The run never waits for it. A block the helper has ready is taken; any
+//   other (one it is filling just then too) the run reads itself, and the
+//   helper moves on past it. On a machine whose processors are all busy the
+//   helper rarely runs, and the run reads nearly every block itself, as it
+//   would without one.
+// - Neither side spins, and neither wakes the other while the run reads: a
+//   thread woken by another is often moved to the waker's processor (the
+//   system takes an idle virtual processor for a busy one), where an
+//   idle-priority helper then sits unrun behind the run for milliseconds.
+//   So the run never sleeps on the helper, and a helper with the ring full
+//   naps a fraction of the time the run takes to read the ring's blocks,
+//   looking again on its own processor. After many naps with nothing to do
+//   (the run is waiting for its user, or writing) it sleeps until the run
+//   takes a block.
 
 #include <condition_variable>
 #include <cstdint>
@@ -26,7 +32,7 @@
 namespace corvel {
 
 // The run reads one slot while the helper fills up to the others.
-inline constexpr int kRingSlots = 4;
+inline constexpr int kRingSlots = 8;
 
 struct ReadAhead {
   // Fills ring slot `slot` with the file's block number `block`; true when
@@ -36,7 +42,6 @@ struct ReadAhead {
 
   std::mutex mutex;
   std::condition_variable helper_wakes;
-  std::condition_variable run_wakes;
   // Everything below is under `mutex`; a slot's bytes belong to the helper
   // while it fills it, and to the run from when it is ready.
   enum class SlotState : std::uint8_t { kFree, kFilling, kReady };
@@ -49,12 +54,12 @@ struct ReadAhead {
   std::uint64_t next_take = 0;   // the block the run takes next
   std::uint64_t next_claim = 0;  // the block the helper fills next
   std::uint64_t last_block = std::numeric_limits<std::uint64_t>::max();
-  unsigned generation = 0;  // counts restarts: a fill begun before one is dropped
-  int held = -1;            // the slot the run reads
-  bool helper_sleeps = false;
-  bool run_waits = false;
+  unsigned generation = 0;     // counts restarts: a fill begun before one is dropped
+  int held = -1;               // the slot the run reads
+  bool helper_sleeps = false;  // until woken, not napping
   bool stopping = false;
 
+  int run_processor = -1;  // where the run was when it started the helper
   std::thread helper;
 };
 
@@ -63,9 +68,8 @@ struct ReadAhead {
 bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t), void* context);
 
 // The run's side. The ring slot that holds block `block`, which the run
-// reads until its next call; or -1, when the helper has not filled it (or
-// did not finish it within a fill's time): the block is then the run's to
-// read, and the helper will not fill it.
+// reads until its next call; or -1, when the helper has not filled it: the
+// block is then the run's to read, and the helper will not fill it.
 int take_ready(ReadAhead& ahead, std::uint64_t block);
 // Drops every block filled: the next block taken is block 0 again.
 void restart_read_ahead(ReadAhead& ahead);
