@@ -6,18 +6,34 @@ namespace corvel {
 
 namespace {
 
-bool fill_ring_slot(void* context, int slot, std::uint64_t block) {
+// The mapped bytes a run keeps in its memory before they are released,
+// a few megabytes at a time (each release interrupts every processor that
+// runs one of the run's threads): by the helper, off the run's processor,
+// and by the run itself only where the helper lags (on a machine whose
+// processors are all busy it rarely runs).
+constexpr std::uint64_t kReleaseBytes = std::uint64_t{2} << 20;
+constexpr std::uint64_t kRunReleaseBytes = std::uint64_t{4} << 20;
+
+// Releases the mapping's pages before `to` once `at_least` bytes wait; a
+// release that races another is left to it. Releasing a page the run still
+// reads (after it went back to the start) costs it a page fault, no byte.
+void release_behind(BlockSource& s, std::uint64_t to, std::uint64_t at_least) {
+  std::uint64_t from = s.released_to.load(std::memory_order_relaxed);
+  if (to < from + at_least) return;
+  if (!s.released_to.compare_exchange_strong(from, to, std::memory_order_relaxed)) return;
+  platform::release_pages(s.mapping, from, to);
+}
+
+bool fill_ring_slot(void* context, int slot, std::uint64_t block, std::uint64_t run_done_before) {
   auto& s = *static_cast<BlockSource*>(context);
   Block& b = s.ring[slot];
   const platform::Mapping none;
   const bool mapped = s.mapping_trusted.load(std::memory_order_acquire);
   s.ring_failed[slot] = fill_block(s.helper_file, mapped ? s.mapping : none, block * s.block_size,
                                    s.block_size, *s.kernel, s.ring_classes, b);
+  release_behind(s, run_done_before * s.block_size, kReleaseBytes);
   return s.ring_failed[slot] || b.size < s.block_size;
 }
-
-// The mapped bytes a run keeps in its memory before it releases them.
-constexpr std::uint64_t kReleaseBytes = std::uint64_t{2} << 20;
 
 // Handing blocks over costs more than it saves on a listing of a few.
 constexpr std::uint64_t kReadAheadBlocks = 4;
@@ -153,13 +169,8 @@ const Block& next_block(BlockSource& s) {
   if (s.failed && s.fails_once) s.file.fails_from = platform::File::kNever;
   s.ended = s.failed || block->size < s.block_size;
   s.line_feeds += block->lines.count;
-  // The blocks before the one taken last are read: their pages go, a few
-  // megabytes at a time (each release interrupts every processor that runs
-  // one of the run's threads).
-  if (behind >= s.released_to + kReleaseBytes) {
-    platform::release_pages(s.mapping, s.released_to, behind);
-    s.released_to = behind;
-  }
+  // The blocks before the one taken last are read: their pages may go.
+  release_behind(s, behind, s.reading_ahead ? kRunReleaseBytes : kReleaseBytes);
   s.current = block;
   return *block;
 }
@@ -171,7 +182,7 @@ void rewind_blocks(BlockSource& s) {
   s.failed = false;
   s.line_feeds = 0;
   s.current = nullptr;
-  s.released_to = 0;
+  s.released_to.store(0, std::memory_order_relaxed);
 }
 
 std::uint64_t line_of_mapped_failure(const BlockSource& s) {

@@ -20,8 +20,10 @@ struct BlockSource {
   // file no longer does; the helper reads it too.
   std::atomic<bool> mapping_trusted{false};
   const Block* current = nullptr;  // the block taken last, while it is the run's
-  std::uint64_t released_to = 0;   // the mapping's pages before this are released
-  std::uint64_t file_size = 0;     // as it was when opened
+  // The mapping's pages before this are released; the helper releases them
+  // where it runs, the run where it falls behind.
+  std::atomic<std::uint64_t> released_to{0};
+  std::uint64_t file_size = 0;  // as it was when opened
   std::size_t block_size = kBlockSize;
   const Kernel* kernel = nullptr;
   bool reading_ahead = false;   // a helper reads ahead for the listing now open

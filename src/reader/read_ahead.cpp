@@ -51,9 +51,11 @@ void serve(ReadAhead& a) {
     if (a.stopping) return;
     const std::uint64_t block = a.next_claim++;
     const unsigned generation = a.generation;
+    // The run reads block next_take - 1 until it takes the next.
+    const std::uint64_t run_done_before = a.next_take > 0 ? a.next_take - 1 : 0;
     a.slots[slot] = {block, generation, SlotState::kFilling};
     lock.unlock();
-    const bool last = a.fill(a.context, slot, block);
+    const bool last = a.fill(a.context, slot, block, run_done_before);
     lock.lock();
     // Dropped when the run went back to the start, or read the block itself.
     if (generation != a.generation || block < a.next_take) {
@@ -67,7 +69,8 @@ void serve(ReadAhead& a) {
 
 }  // namespace
 
-bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t), void* context) {
+bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t, std::uint64_t),
+                      void* context) {
   if (platform::processors_available() < 2) return false;
   ahead.fill = fill;
   ahead.context = context;
