@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 
 namespace corvel::platform {
 
@@ -108,6 +109,13 @@ int current_processor();
 // idle-priority thread waits behind the run until the system balances its
 // load, which on a virtual machine can take tens of milliseconds.
 void run_when_idle(int run_processor);
+
+// Lets such a helper, told to end, run as soon as the calling thread waits
+// for it: on a machine whose processors are all busy an idle-priority
+// thread may otherwise wait milliseconds (seen: 10 ms a run) for one to be
+// free. Linux moves it to the caller's processor, Windows gives it the
+// normal priority back.
+void hurry_to_end(std::thread& helper);
 
 // Creates `name` in `dir` for writing, replacing any file of that name.
 // Bytes are written as given, with no line-end translation.

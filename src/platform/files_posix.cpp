@@ -198,6 +198,19 @@ void run_when_idle(int run_processor) {
 #endif
 }
 
+void hurry_to_end(std::thread& helper) {
+#if defined(__linux__)
+  const int cpu = ::sched_getcpu();
+  if (cpu < 0 || cpu >= CPU_SETSIZE || !helper.joinable()) return;
+  cpu_set_t here;
+  CPU_ZERO(&here);
+  CPU_SET(static_cast<std::size_t>(cpu), &here);
+  ::pthread_setaffinity_np(helper.native_handle(), sizeof here, &here);
+#else
+  static_cast<void>(helper);
+#endif
+}
+
 void use_binary_mode(std::FILE*) {
   // POSIX streams never translate line ends.
 }

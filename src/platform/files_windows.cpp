@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <pthread.h>
 #include <windows.h>
 
 #include <cstring>
@@ -280,6 +281,17 @@ int current_processor() {
 
 void run_when_idle(int) {
   ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_IDLE);
+}
+
+void hurry_to_end(std::thread& helper) {
+  if (!helper.joinable()) return;
+#if defined(__MINGW32__) && !defined(_MSC_VER)
+  // The MinGW build's threads are POSIX threads over Windows ones.
+  const HANDLE handle = ::pthread_gethandle(helper.native_handle());
+#else
+  const HANDLE handle = helper.native_handle();
+#endif
+  if (handle != nullptr) ::SetThreadPriority(handle, THREAD_PRIORITY_NORMAL);
 }
 
 void use_binary_mode(std::FILE* stream) {

@@ -120,6 +120,7 @@ void restart_read_ahead(ReadAhead& a) {
 }
 
 void stop_read_ahead(ReadAhead& a) {
+  platform::hurry_to_end(a.helper);
   {
     const std::lock_guard lock(a.mutex);
     a.stopping = true;
