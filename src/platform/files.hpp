@@ -110,6 +110,10 @@ int current_processor();
 // load, which on a virtual machine can take tens of milliseconds.
 void run_when_idle(int run_processor);
 
+// A thread can wait tens of microseconds and wake on time: POSIX systems'
+// timers let it; Windows rounds a wait to its timer's tick (about 16 ms).
+bool short_waits();
+
 // Lets such a helper, told to end, run as soon as the calling thread waits
 // for it: on a machine whose processors are all busy an idle-priority
 // thread may otherwise wait milliseconds (seen: 10 ms a run) for one to be

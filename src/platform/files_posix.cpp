@@ -198,6 +198,10 @@ void run_when_idle(int run_processor) {
 #endif
 }
 
+bool short_waits() {
+  return true;
+}
+
 void hurry_to_end(std::thread& helper) {
 #if defined(__linux__)
   const int cpu = ::sched_getcpu();

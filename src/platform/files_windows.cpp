@@ -283,6 +283,10 @@ void run_when_idle(int) {
   ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_IDLE);
 }
 
+bool short_waits() {
+  return false;
+}
+
 void hurry_to_end(std::thread& helper) {
   if (!helper.joinable()) return;
 #if defined(__MINGW32__) && !defined(_MSC_VER)

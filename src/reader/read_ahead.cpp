@@ -18,7 +18,9 @@ using SlotState = ReadAhead::SlotState;
 constexpr auto kNap = std::chrono::microseconds(50);
 
 // About 10 milliseconds of naps with nothing to do: the run is doing
-// something else, and the helper sleeps until it takes a block.
+// something else, and the helper sleeps until it takes a block. Where a
+// wait cannot be that short (Windows), the helper sleeps at once and the
+// run wakes it when it frees a slot.
 constexpr int kNapsBeforeSleep = 200;
 
 int free_slot(const ReadAhead& a) {
@@ -35,13 +37,14 @@ void wake_helper(ReadAhead& a) {
 
 void serve(ReadAhead& a) {
   platform::run_when_idle(a.run_processor);
+  const int naps_before_sleep = platform::short_waits() ? kNapsBeforeSleep : 0;
   std::unique_lock lock(a.mutex);
   for (;;) {
     int slot = -1;
     for (int naps = 0; !a.stopping && (a.next_claim > a.last_block || (slot = free_slot(a)) < 0);
          ++naps) {
       // With the file's last block filled, only a restart brings work.
-      if (naps < kNapsBeforeSleep && a.next_claim <= a.last_block) {
+      if (naps < naps_before_sleep && a.next_claim <= a.last_block) {
         a.helper_wakes.wait_for(lock, kNap);
       } else {
         a.helper_sleeps = true;

@@ -21,7 +21,11 @@
 //   naps a fraction of the time the run takes to read the ring's blocks,
 //   looking again on its own processor. After many naps with nothing to do
 //   (the run is waiting for its user, or writing) it sleeps until the run
-//   takes a block.
+//   takes a block; so does it at once where waits cannot be that short
+//   (Windows), and the run wakes it as the run frees a slot.
+// - The helper starts off the run's processor, and one told to end is
+//   taken onto it, so that the run's wait for its end is short even where
+//   every processor is busy.
 
 #include <condition_variable>
 #include <cstdint>
