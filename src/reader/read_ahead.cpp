@@ -18,10 +18,13 @@ using SlotState = ReadAhead::SlotState;
 constexpr auto kNap = std::chrono::microseconds(50);
 
 // About 10 milliseconds of naps with nothing to do: the run is doing
-// something else, and the helper sleeps until it takes a block. Where a
-// wait cannot be that short (Windows), the helper sleeps at once and the
-// run wakes it when it frees a slot.
+// something else, and the helper sleeps until the run wakes it. Where a
+// wait cannot be that short (Windows), the helper sleeps at once.
 constexpr int kNapsBeforeSleep = 200;
+
+// A sleeping helper woken with fewer free slots would fill one and sleep
+// again.
+constexpr int kRefillSlots = kRingSlots / 2;
 
 int free_slot(const ReadAhead& a) {
   for (int k = 0; k < kRingSlots; ++k) {
@@ -30,8 +33,18 @@ int free_slot(const ReadAhead& a) {
   return -1;
 }
 
+int free_slots(const ReadAhead& a) {
+  int n = 0;
+  for (int k = 0; k < kRingSlots; ++k)
+    n += a.slots[k].state == SlotState::kFree && k != a.held;
+  return n;
+}
+
+// Called by the run: the helper, woken, may find itself on the run's
+// processor, which it leaves again.
 void wake_helper(ReadAhead& a) {
   a.helper_sleeps = false;
+  a.run_processor = platform::current_processor();
   a.helper_wakes.notify_one();
 }
 
@@ -49,6 +62,7 @@ void serve(ReadAhead& a) {
       } else {
         a.helper_sleeps = true;
         a.helper_wakes.wait(lock);
+        if (!a.helper_sleeps) platform::run_when_idle(a.run_processor);
       }
     }
     if (a.stopping) return;
@@ -106,7 +120,7 @@ int take_ready(ReadAhead& a, std::uint64_t block) {
       s.state = SlotState::kFree;  // passed over while the run read on by itself
     }
   }
-  if (a.helper_sleeps && free_slot(a) >= 0) wake_helper(a);
+  if (a.helper_sleeps && free_slots(a) >= kRefillSlots) wake_helper(a);
   return a.held;
 }
 

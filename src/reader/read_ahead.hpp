@@ -20,9 +20,10 @@
 //   So the run never sleeps on the helper, and a helper with the ring full
 //   naps a fraction of the time the run takes to read the ring's blocks,
 //   looking again on its own processor. After many naps with nothing to do
-//   (the run is waiting for its user, or writing) it sleeps until the run
-//   takes a block; so does it at once where waits cannot be that short
-//   (Windows), and the run wakes it as the run frees a slot.
+//   (the run is waiting for its user, or writing) it sleeps, and so it does
+//   at once where waits cannot be that short (Windows); the run wakes it
+//   once half the ring is free, and it leaves the run's processor again if
+//   the wake-up put it there.
 // - The helper starts off the run's processor, and one told to end is
 //   taken onto it, so that the run's wait for its end is short even where
 //   every processor is busy.
