@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bytes/kernel.hpp"
@@ -433,6 +435,32 @@ TEST(ReadingWays, ListingsOfFullBlocks) {
                            9);
       }
     }
+  }
+}
+
+// A run that stops reading for a while (its user answering a question)
+// lets the helper fall asleep; the reads after each pause, and after a
+// rewind, are still the plain reader's (and the helper wakes, or the run
+// reads on by itself, without a hang).
+TEST(ReadingWays, ReadsAfterTheHelperSleptAreThePlainReadersReads) {
+  test::RandomListing random(5);
+  const std::string listing = random.any_lines(24 * 4096);
+  ReadOptions options;
+  options.block_size = 4096;
+  options.read_ahead = true;
+  ListingReader& in = open_fixture(listing, options);
+  std::mt19937 rng(5);
+  Compare c{in, test::PlainListing(listing), rng, "with pauses"};
+  constexpr auto kPause = std::chrono::milliseconds(30);  // longer than the helper naps
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int op = 0; c.step(); ++op) {
+      if (::testing::Test::HasFailure()) return;
+      if (op % 500 == 0) std::this_thread::sleep_for(kPause);
+      c.where = "pass " + std::to_string(pass) + ", operation " + std::to_string(op);
+    }
+    rewind_listing(in);
+    c.plain.rewind();
+    std::this_thread::sleep_for(kPause);
   }
 }
 
