@@ -21,14 +21,15 @@ bool index_searching(const char* p, std::size_t n, ByteClasses*, LineIndex& out)
   return index_by_search(p, n, out);
 }
 
-#define CORVEL_KERNEL(id, name)                                                                \
-  Kernel {                                                                                     \
-    KernelId::id, #name, kernels::classify_##name, index_by_classes<kernels::classify_##name>, \
-        kernels::blanks_##name                                                                 \
+#define CORVEL_KERNEL(id, name)                                                                  \
+  Kernel {                                                                                       \
+    KernelId::id, #name, kernels::classify_##name, kernels::index_##name, kernels::blanks_##name \
   }
 
 constexpr Kernel kKernels[] = {
-    CORVEL_KERNEL(kReference, reference),
+    // The definition: its index from its stored classes.
+    {KernelId::kReference, "reference", kernels::classify_reference,
+     index_by_classes<kernels::classify_reference>, kernels::blanks_reference},
     {KernelId::kSwar, "swar", nullptr, index_searching, kernels::blanks_swar},
 #if CORVEL_X86_64
     CORVEL_KERNEL(kSse2, sse2),

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "bytes/byte_classes.hpp"
+#include "bytes/line_index.hpp"
 #include "platform/compiler.hpp"
 
 namespace corvel::kernels {
@@ -63,6 +64,29 @@ CORVEL_ALWAYS_INLINE bool classify_steps(const char* p, std::size_t n, ByteClass
   return nul != 0;
 }
 
+// The line index of the n bytes from p, each step indexed as it is
+// classified (its classes never stored); true when one of the n bytes is a
+// NUL. The same slack rule as classify_steps.
+template <typename Isa>
+CORVEL_ALWAYS_INLINE bool index_steps(const char* p, std::size_t n, LineIndex& out) {
+  IndexCursor cursor;
+  std::uint64_t nul = 0;
+  const std::size_t whole = n / kStepBytes;
+  for (std::size_t i = 0; i < whole; ++i) {
+    const ByteClasses c = classes_of_step<Isa>(p + kStepBytes * i);
+    nul |= c.nul;
+    index_step(c, c.line_feed, kStepBytes * i, out, cursor);
+  }
+  if (n % kStepBytes != 0) {
+    const ByteClasses c = classes_of_step<Isa>(p + kStepBytes * whole);
+    const std::uint64_t data = (std::uint64_t{1} << (n % kStepBytes)) - 1;
+    nul |= c.nul & data;
+    index_step(c, c.line_feed & data, kStepBytes * whole, out, cursor);
+  }
+  out.count = cursor.count;
+  return nul != 0;
+}
+
 template <typename Isa>
 CORVEL_ALWAYS_INLINE void blanks_in_steps(const char* p, std::size_t n, TextBlanks& out) {
   for (std::size_t i = 0; i < class_steps(n); ++i)
@@ -75,10 +99,13 @@ CORVEL_ALWAYS_INLINE void blanks_in_steps(const char* p, std::size_t n, TextBlan
   attributes void blanks_##name(const char* p, std::size_t n, TextBlanks& out) { \
     blanks_in_steps<Isa>(p, n, out);                                             \
   }
-#define CORVEL_KERNEL_ENTRY_POINTS(name, attributes, Isa)                           \
-  attributes bool classify_##name(const char* p, std::size_t n, ByteClasses* out) { \
-    return classify_steps<Isa>(p, n, out);                                          \
-  }                                                                                 \
+#define CORVEL_KERNEL_ENTRY_POINTS(name, attributes, Isa)                                    \
+  attributes bool classify_##name(const char* p, std::size_t n, ByteClasses* out) {          \
+    return classify_steps<Isa>(p, n, out);                                                   \
+  }                                                                                          \
+  attributes bool index_##name(const char* p, std::size_t n, ByteClasses*, LineIndex& out) { \
+    return index_steps<Isa>(p, n, out);                                                      \
+  }                                                                                          \
   CORVEL_KERNEL_BLANKS(name, attributes, Isa)
 
 bool classify_reference(const char* p, std::size_t n, ByteClasses* out);
@@ -88,15 +115,19 @@ void blanks_swar(const char* p, std::size_t n, TextBlanks& out);
 
 #if CORVEL_X86_64
 bool classify_sse2(const char* p, std::size_t n, ByteClasses* out);
+bool index_sse2(const char* p, std::size_t n, ByteClasses* scratch, LineIndex& out);
 void blanks_sse2(const char* p, std::size_t n, TextBlanks& out);
 bool classify_avx2(const char* p, std::size_t n, ByteClasses* out);
+bool index_avx2(const char* p, std::size_t n, ByteClasses* scratch, LineIndex& out);
 void blanks_avx2(const char* p, std::size_t n, TextBlanks& out);
 bool classify_avx512(const char* p, std::size_t n, ByteClasses* out);
+bool index_avx512(const char* p, std::size_t n, ByteClasses* scratch, LineIndex& out);
 void blanks_avx512(const char* p, std::size_t n, TextBlanks& out);
 #endif
 
 #if CORVEL_ARM64_NEON
 bool classify_neon(const char* p, std::size_t n, ByteClasses* out);
+bool index_neon(const char* p, std::size_t n, ByteClasses* scratch, LineIndex& out);
 void blanks_neon(const char* p, std::size_t n, TextBlanks& out);
 #endif
 

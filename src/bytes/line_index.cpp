@@ -1,43 +1,20 @@
 #include "bytes/line_index.hpp"
 
-#include <bit>
 #include <cstring>
 
 namespace corvel {
 
-namespace {
-
-// What the row tests ask of the bytes of a step that `bits` selects.
-std::uint8_t kind_of(const ByteClasses& c, std::uint64_t bits) {
-  return static_cast<std::uint8_t>(((c.marker & bits) != 0 ? kMarkerCapital : 0) |
-                                   ((c.exponent & bits) != 0 ? kExponentSign : 0));
-}
-
-}  // namespace
-
 void index_from_classes(const ByteClasses* classes, std::size_t size, LineIndex& out) {
-  std::size_t count = 0;
-  std::uint8_t open = 0;  // the kinds seen since the last line feed, in the steps before this one
+  IndexCursor cursor;
   const std::size_t steps = class_steps(size);
   for (std::size_t w = 0; w < steps; ++w) {
-    const ByteClasses& c = classes[w];
-    std::uint64_t feeds = c.line_feed;
+    std::uint64_t feeds = classes[w].line_feed;
     if (w + 1 == steps && size % kStepBytes != 0) {
       feeds &= (std::uint64_t{1} << (size % kStepBytes)) - 1;  // the bits past the data are not its
     }
-    std::uint64_t from = ~std::uint64_t{0};  // this step's bits after the last line feed
-    for (; feeds != 0; feeds &= feeds - 1) {
-      const std::uint64_t upto = feeds ^ (feeds - 1);  // up to and with the next line feed
-      out.end[count] = static_cast<std::uint32_t>(kStepBytes * w) +
-                       static_cast<std::uint32_t>(std::countr_zero(feeds));
-      out.kind[count] = static_cast<std::uint8_t>(open | kind_of(c, from & upto));
-      ++count;
-      open = 0;
-      from = ~upto;
-    }
-    open |= kind_of(c, from);
+    index_step(classes[w], feeds, kStepBytes * w, out, cursor);
   }
-  out.count = count;
+  out.count = cursor.count;
 }
 
 bool index_by_search(const char* bytes, std::size_t size, LineIndex& out) {

@@ -8,10 +8,12 @@
 // whole blocks, and by searching the bytes with memchr (the C library's own
 // vector code), where classifying every byte costs more than it saves.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "bytes/byte_classes.hpp"
+#include "platform/compiler.hpp"
 
 namespace corvel {
 
@@ -33,6 +35,37 @@ struct LineIndex {
 // Offset where the bytes that end at line feed k start.
 inline std::size_t line_start(const LineIndex& index, std::size_t k) {
   return k == 0 ? 0 : index.end[k - 1] + 1;
+}
+
+// What the row tests ask of the bytes of a step that `bits` selects.
+inline std::uint8_t kind_of(const ByteClasses& c, std::uint64_t bits) {
+  return static_cast<std::uint8_t>(((c.marker & bits) != 0 ? kMarkerCapital : 0) |
+                                   ((c.exponent & bits) != 0 ? kExponentSign : 0));
+}
+
+// Where an index being built stands: its lines so far, and the kinds of
+// the bytes since the last line feed, in the steps before the next.
+struct IndexCursor {
+  std::size_t count = 0;
+  std::uint8_t open = 0;
+};
+
+// The lines that end in one 64-byte step at offset `at`, from the step's
+// classes; `feeds` are its line feeds that are the data's. Written once for
+// the index from stored classes and the kernels that index as they classify.
+CORVEL_ALWAYS_INLINE void index_step(const ByteClasses& c, std::uint64_t feeds, std::size_t at,
+                                     LineIndex& out, IndexCursor& cursor) {
+  std::uint64_t from = ~std::uint64_t{0};  // the step's bits after the last line feed
+  for (; feeds != 0; feeds &= feeds - 1) {
+    const std::uint64_t upto = feeds ^ (feeds - 1);  // up to and with the next line feed
+    out.end[cursor.count] =
+        static_cast<std::uint32_t>(at) + static_cast<std::uint32_t>(std::countr_zero(feeds));
+    out.kind[cursor.count] = static_cast<std::uint8_t>(cursor.open | kind_of(c, from & upto));
+    ++cursor.count;
+    cursor.open = 0;
+    from = ~upto;
+  }
+  cursor.open |= kind_of(c, from);
 }
 
 // The index of the first `size` bytes from their classes.
