@@ -10,6 +10,8 @@
 //                                                lo <= byte i <= hi, for lo
 //                                                and hi below 0x80;
 //   Mask either(Mask, Mask), both(Mask, Mask)    or, and;
+//   Bytes lowest(const Bytes&, const Bytes&)     byte i the smaller of the
+//                                                two, unsigned;
 //   uint64 bits(Mask)                            bit i for byte i.
 // The loops are inlined into each kernel's entry points, so that they are
 // compiled for that kernel's instruction set.
@@ -33,13 +35,21 @@ CORVEL_ALWAYS_INLINE typename Isa::Mask any_of(const typename Isa::Bytes& v,
   return m;
 }
 
+// The classes the line index reads, of the step whose bytes v load from p;
+// no NUL bits.
+template <typename Isa>
+CORVEL_ALWAYS_INLINE ByteClasses line_classes(const typename Isa::Bytes& v, const char* p) {
+  const typename Isa::Bytes next = Isa::load(p + 1);
+  return {Isa::bits(Isa::equal(v, kLineFeed)), 0, Isa::bits(any_of<Isa>(v, kMarkerCapitals)),
+          Isa::bits(Isa::both(Isa::equal(v, kExponentLetter), any_of<Isa>(next, kExponentSigns)))};
+}
+
 template <typename Isa>
 CORVEL_ALWAYS_INLINE ByteClasses classes_of_step(const char* p) {
   const typename Isa::Bytes v = Isa::load(p);
-  const typename Isa::Bytes next = Isa::load(p + 1);
-  return {Isa::bits(Isa::equal(v, kLineFeed)), Isa::bits(Isa::equal(v, kNul)),
-          Isa::bits(any_of<Isa>(v, kMarkerCapitals)),
-          Isa::bits(Isa::both(Isa::equal(v, kExponentLetter), any_of<Isa>(next, kExponentSigns)))};
+  ByteClasses c = line_classes<Isa>(v, p);
+  c.nul = Isa::bits(Isa::equal(v, kNul));
+  return c;
 }
 
 template <typename Isa>
@@ -72,10 +82,17 @@ CORVEL_ALWAYS_INLINE bool index_steps(const char* p, std::size_t n, LineIndex& o
   IndexCursor cursor;
   std::uint64_t nul = 0;
   const std::size_t whole = n / kStepBytes;
-  for (std::size_t i = 0; i < whole; ++i) {
-    const ByteClasses c = classes_of_step<Isa>(p + kStepBytes * i);
-    nul |= c.nul;
-    index_step(c, c.line_feed, kStepBytes * i, out, cursor);
+  if (whole > 0) {
+    // Whether a whole step holds a NUL is asked of their smallest bytes once
+    // at the end: a mask's bits cost more than a minimum, a step.
+    typename Isa::Bytes least = Isa::load(p);
+    for (std::size_t i = 0; i < whole; ++i) {
+      const typename Isa::Bytes v = Isa::load(p + kStepBytes * i);
+      least = Isa::lowest(least, v);
+      const ByteClasses c = line_classes<Isa>(v, p + kStepBytes * i);
+      index_step(c, c.line_feed, kStepBytes * i, out, cursor);
+    }
+    nul = Isa::bits(Isa::equal(least, kNul));
   }
   if (n % kStepBytes != 0) {
     const ByteClasses c = classes_of_step<Isa>(p + kStepBytes * whole);

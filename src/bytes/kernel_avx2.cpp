@@ -40,6 +40,9 @@ struct Avx2 {
   CORVEL_TARGET("avx2") static Mask both(const Mask& a, const Mask& b) {
     return {{_mm256_and_si256(a.part[0], b.part[0]), _mm256_and_si256(a.part[1], b.part[1])}};
   }
+  CORVEL_TARGET("avx2") static Bytes lowest(const Bytes& a, const Bytes& b) {
+    return {{_mm256_min_epu8(a.part[0], b.part[0]), _mm256_min_epu8(a.part[1], b.part[1])}};
+  }
   CORVEL_TARGET("avx2") static std::uint64_t bits(const Mask& m) {
     return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m.part[0]))} |
            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m.part[1]))} << 32;

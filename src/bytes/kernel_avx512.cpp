@@ -26,6 +26,9 @@ struct Avx512 {
   }
   static Mask either(Mask a, Mask b) { return a | b; }
   static Mask both(Mask a, Mask b) { return a & b; }
+  CORVEL_TARGET("avx512bw") static Bytes lowest(const Bytes& a, const Bytes& b) {
+    return {_mm512_min_epu8(a.all, b.all)};
+  }
   static std::uint64_t bits(Mask m) { return m; }
 };
 

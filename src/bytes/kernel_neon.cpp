@@ -45,6 +45,12 @@ struct Neon {
       m.part[i] = vandq_u8(a.part[i], b.part[i]);
     return m;
   }
+  static Bytes lowest(const Bytes& a, const Bytes& b) {
+    Bytes m;
+    for (int i = 0; i < 4; ++i)
+      m.part[i] = vminq_u8(a.part[i], b.part[i]);
+    return m;
+  }
   // Each byte keeps the bit of its place in its group of eight, and
   // pairwise adds gather the groups into 64 bits.
   static std::uint64_t bits(const Mask& m) {

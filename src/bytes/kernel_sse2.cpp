@@ -49,6 +49,12 @@ struct Sse2 {
       m.part[i] = _mm_and_si128(a.part[i], b.part[i]);
     return m;
   }
+  static Bytes lowest(const Bytes& a, const Bytes& b) {
+    Bytes m;
+    for (int i = 0; i < 4; ++i)
+      m.part[i] = _mm_min_epu8(a.part[i], b.part[i]);
+    return m;
+  }
   static std::uint64_t bits(const Mask& m) {
     std::uint64_t bits = 0;
     for (int i = 0; i < 4; ++i)
