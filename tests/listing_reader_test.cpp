@@ -199,6 +199,37 @@ TEST(IsNumericRow, ExponentMarkersOnly) {
   EXPECT_FALSE(is_numeric_row(std::string_view("ab\0E+", 5).substr(0, 2)));
 }
 
+// The search by a fragment's rarest byte finds what a plain search finds:
+// the fragment anywhere, its rare byte also before it or past where it
+// could fit, the text cut short of it, and each of its bytes changed.
+TEST(Fragments, TheSearchByTheRarestByteIsThePlainSearch) {
+  for (const Fragment& f :
+       {kTimeStepMark, kBarStressHeader, kTableEnd, kElementListEnd, kAccelerationHeader}) {
+    const std::string text(f.text);
+    const char rare = text[f.anchor];
+    std::vector<std::string> cases = {
+        text,
+        "  " + text + " \n",
+        std::string(1, rare) + text,
+        text.substr(0, f.anchor + 1) + text,  // a start that breaks off at the rare byte
+        text.substr(0, text.size() - 1),
+        text.substr(1),
+        text.substr(0, text.size() - 1) + std::string(3, rare),
+        std::string(text.size(), rare),
+        "",
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      std::string changed = text;
+      changed[i] = changed[i] == '#' ? '$' : '#';
+      cases.push_back("   " + changed + "\n");
+      cases.push_back(changed + text.substr(0, i));
+    }
+    for (const std::string& c : cases) {
+      EXPECT_EQ(contains(c, f), c.find(text) != std::string::npos) << '"' << c << '"';
+    }
+  }
+}
+
 constexpr FieldKind kNodeRow[] = {FieldKind::kInteger, FieldKind::kInteger, FieldKind::kReal,
                                   FieldKind::kReal,    FieldKind::kReal,    FieldKind::kReal,
                                   FieldKind::kReal,    FieldKind::kReal};
