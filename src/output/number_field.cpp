@@ -167,13 +167,16 @@ bool shown_by_integers(double magnitude, Shown& shown) {
   return false;
 }
 
+namespace {
+
 // --- Fast path for a float's value (every stress): its 24 bits times a
 // power of ten fit in 64 bits, so the five digits are one product and one
 // shift. The rule's first rounding, to 17 digits, carries into the sixth
 // digit only where the digits after the fifth lie less than 5e-13 below a
 // half; that window is declined (with room: 2^-39), and those values take
-// the 128-bit way.
-bool shown_by_float(float magnitude, Shown& shown) {
+// the 128-bit way. Inlined into the field, where a call cost a sixth of its
+// time.
+CORVEL_ALWAYS_INLINE bool float_shown(float magnitude, Shown& shown) {
   constexpr int kMaxScale = 12;  // 2^24 * 10^12 < 2^64: the power's low word is all of it
   // 1. The value as m * 2^e2 with m below 2^24.
   const auto bits = std::bit_cast<std::uint32_t>(magnitude);
@@ -222,6 +225,12 @@ bool shown_by_float(float magnitude, Shown& shown) {
   return false;
 }
 
+}  // namespace
+
+bool shown_by_float(float magnitude, Shown& shown) {
+  return float_shown(magnitude, shown);
+}
+
 namespace {
 
 // "00" to "99", so that two digits are one copy.
@@ -262,7 +271,7 @@ void format_number_field(double value, char* field) {
   // A stress is a float widened: the float way applies to it first.
   const auto narrow = static_cast<float>(magnitude);
   const bool is_float = static_cast<double>(narrow) == magnitude;
-  if (!(is_float && shown_by_float(narrow, shown)) && !shown_by_integers(magnitude, shown)) {
+  if (!(is_float && float_shown(narrow, shown)) && !shown_by_integers(magnitude, shown)) {
     shown = shown_by_to_chars(magnitude);
   }
   field[0] = negative ? '-' : ' ';
