@@ -31,9 +31,13 @@
 // Compiles one function for an instruction set beyond the build's baseline;
 // the dispatch calls it only where the processor has that set.
 #define CORVEL_TARGET(features) [[gnu::target(features)]]
+// Keeps a rare path out of its caller, so that the common path around it
+// needs none of its registers.
+#define CORVEL_NOINLINE [[gnu::noinline]]
 #else
 #define CORVEL_ALWAYS_INLINE inline
 #define CORVEL_TARGET(features)
+#define CORVEL_NOINLINE
 #endif
 
 namespace corvel {

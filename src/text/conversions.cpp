@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/compiler.hpp"
 #include "text/grammar.hpp"
 
 namespace corvel {
@@ -106,9 +107,22 @@ bool scaled(std::uint64_t digits, int scale, bool negative, double& value) {
   return true;
 }
 
-}  // namespace
+// The whole printed number, "d.ddddE+dd" with an optional sign and nothing
+// after it, which is nearly every real a listing holds: the steps below
+// without their loops, and so without the registers the loops need.
+CORVEL_ALWAYS_INLINE bool printed_number(std::string_view text, double& value) {
+  constexpr std::size_t kPrintedSize = 10;  // "d.ddddE+dd"
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  p += sign_at(p, end, negative);
+  std::uint64_t digits = 0;
+  int exponent = 0;
+  return static_cast<std::size_t>(end - p) == kPrintedSize && printed_shape(p, end, digits) &&
+         printed_exponent(p + 6, end, exponent) && scaled(digits, exponent - 4, negative, value);
+}
 
-bool to_real_quick(std::string_view text, double& value) {
+bool quick_reading(std::string_view text, double& value) {
   const char* p = text.data();
   const char* const end = p + text.size();
   // 1. Sign, digits, point, fraction digits, gathered into one integer;
@@ -155,10 +169,22 @@ bool to_real_quick(std::string_view text, double& value) {
   return scaled(digits, scale, negative, value);
 }
 
-double to_real(std::string_view text) {
+CORVEL_NOINLINE double to_real_unprinted(std::string_view text) {
   double quick = 0.0;
-  if (to_real_quick(text, quick)) return quick;
+  if (quick_reading(text, quick)) return quick;
   return to_real_general(text);
+}
+
+}  // namespace
+
+bool to_real_quick(std::string_view text, double& value) {
+  return printed_number(text, value) || quick_reading(text, value);
+}
+
+double to_real(std::string_view text) {
+  double printed = 0.0;
+  if (printed_number(text, printed)) return printed;
+  return to_real_unprinted(text);
 }
 
 float to_single(double value) {
