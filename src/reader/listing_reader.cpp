@@ -110,15 +110,22 @@ std::size_t text_length(const char* bytes, std::size_t n, bool may_hold_nul) {
   return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : n;
 }
 
-void stop_watch_at_limit(ListingReader& in) {
+CORVEL_NOINLINE void stop_watch_at_limit(ListingReader& in) {
   in.watching = false;
   in.watch_stopped_early = bytes_left(in);
 }
 
+// A line the watch searches for its fragment, out of line (see notice).
+CORVEL_NOINLINE void search_watched_line(ListingReader& in, const LineView& l) {
+  if (contains(l.text, in.watch.fragment)) in.watch.on_line(in.watch.context, l.text);
+}
+
 // A read the watch sees. Inlined into every read: most lines are known to
-// lack the fragment, and this is then a test and a count.
+// lack the fragment, and this is then a test and a count; the search and
+// the watcher's call are out of line, so that a read needs none of their
+// registers.
 CORVEL_ALWAYS_INLINE void notice(ListingReader& in, const LineView& l) {
-  if (line_holds(l, in.watch.fragment)) in.watch.on_line(in.watch.context, l.text);
+  if (!line_known_without(l, in.watch.fragment)) search_watched_line(in, l);
   if (++in.watched_reads == in.watch.limit) stop_watch_at_limit(in);
 }
 
@@ -175,21 +182,13 @@ bool read_line(ListingReader& in, Line& into) {
   return true;
 }
 
-bool read_view(ListingReader& in, LineView& view) {
+namespace {
+
+// The reads the index does not answer alone: a line that runs into the next
+// block or past 199 bytes, a block with a NUL, the block's end. Out of line,
+// so that the common read needs none of its registers.
+CORVEL_NOINLINE bool read_view_otherwise(ListingReader& in, LineView& view) {
   if (in.pos < in.end) {
-    // Nearly every read is the index's next line, whole, from its first
-    // byte: it is taken from the index alone.
-    const LineIndex& index = in.block->lines;
-    const std::size_t k = in.next_line;
-    if (k < index.count && line_start(index, k) == in.pos && index.end[k] - in.pos < kLineChars &&
-        !in.block->has_nul) {
-      const std::size_t end = index.end[k] + 1;
-      view = LineView{{in.bytes + in.pos, end - in.pos}, index.kind[k], true};
-      in.pos = end;
-      in.next_line = k + 1;
-      if (in.watching) notice(in, view);
-      return true;
-    }
     const std::size_t left = in.end - in.pos;
     const std::size_t limit = in.pos + std::min(kLineChars, left);
     std::size_t end = limit;
@@ -206,6 +205,27 @@ bool read_view(ListingReader& in, LineView& view) {
   if (!read_line(in, in.spill)) return false;
   view = LineView{text_of(in.spill)};
   return true;
+}
+
+}  // namespace
+
+bool read_view(ListingReader& in, LineView& view) {
+  if (in.pos < in.end) {
+    // Nearly every read is the index's next line, whole, from its first
+    // byte: it is taken from the index alone.
+    const LineIndex& index = in.block->lines;
+    const std::size_t k = in.next_line;
+    if (k < index.count && line_start(index, k) == in.pos && index.end[k] - in.pos < kLineChars &&
+        !in.block->has_nul) {
+      const std::size_t end = index.end[k] + 1;
+      view = LineView{{in.bytes + in.pos, end - in.pos}, index.kind[k], true};
+      in.pos = end;
+      in.next_line = k + 1;
+      if (in.watching) notice(in, view);
+      return true;
+    }
+  }
+  return read_view_otherwise(in, view);
 }
 
 namespace {

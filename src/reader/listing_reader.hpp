@@ -100,10 +100,13 @@ RowTokens find_row_tokens(const ListingReader& in, std::string_view text, int at
 bool advance_window(ListingReader& in, Line (&window)[kWindowLines]);
 
 // Tests on a view: a line whose kind is known answers at once where it can,
-// others read the text.
+// others read the text. A line known to hold no marker capital lacks every
+// fragment that holds one.
+inline bool line_known_without(const LineView& line, const Fragment& fragment) {
+  return line.known && fragment.has_marker_capital && (line.kind & kMarkerCapital) == 0;
+}
 inline bool line_holds(const LineView& line, const Fragment& fragment) {
-  if (line.known && fragment.has_marker_capital && (line.kind & kMarkerCapital) == 0) return false;
-  return contains(line.text, fragment);
+  return !line_known_without(line, fragment) && contains(line.text, fragment);
 }
 inline bool is_numeric_row(std::string_view text) {  // contains "E-" or "E+"
   return holds_exponent_sign(text);
