@@ -35,6 +35,16 @@ TEST(IntegerConversion, SignsDigitsAndWrapAround) {
       {"-4294967295", 1},
       {"99999999999999999999", static_cast<std::int32_t>(1661992959)},
       {"1.5E+02", 1},
+      // Plain runs of digits, read without the grammar, and the bytes just
+      // outside the digits in such a run.
+      {"0", 0},
+      {"000000001", 1},
+      {"123456789", 123456789},
+      {"1234567890", 1234567890},
+      {"12345678:", 12345678},
+      {"/1", 0},
+      {"1 2", 1},
+      {"9\n", 9},
   };
   for (const auto& c : cases)
     EXPECT_EQ(to_integer(c.text), c.expected) << c.text;

@@ -19,14 +19,31 @@ struct TextCursor {
   void take() { ++at; }
 };
 
-}  // namespace
-
-std::int32_t to_integer(std::string_view text) {
+CORVEL_NOINLINE std::int32_t integer_by_grammar(std::string_view text) {
   TextCursor c{text};
   skip_blanks(c);
   std::int32_t value = 0;
   read_integer(c, value);
   return value;
+}
+
+}  // namespace
+
+std::int32_t to_integer(std::string_view text) {
+  // A run of digits and nothing else (an element's id, as a listing prints
+  // it) is read without the grammar's cursor, modulo 2^32 as the grammar
+  // reads it; the rest by the grammar, out of line.
+  if (!text.empty()) {
+    std::uint32_t value = 0;
+    bool digits = true;
+    for (const char c : text) {
+      const auto digit = static_cast<std::uint32_t>(c - '0');
+      digits &= digit <= 9;
+      value = value * 10 + digit;
+    }
+    if (digits) return static_cast<std::int32_t>(value);
+  }
+  return integer_by_grammar(text);
 }
 
 double to_real_general(std::string_view text) {
