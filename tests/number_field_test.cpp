@@ -41,6 +41,8 @@ TEST(NumberField, ExactDecimalRoundedTwiceHalfUp) {
       {-0.0, " 0.0000e+000"},
       {kInf, " 1.#INFe+000"},
       {-kInf, "-1.#INFe+000"},
+      {std::numeric_limits<double>::quiet_NaN(), " 0.0000e+000"},
+      {static_cast<double>(std::numeric_limits<float>::infinity()), " 1.#INFe+000"},
       {1.0, " 1.0000e+000"},
       {-250.0, "-2.5000e+002"},
       {1e100, " 1.0000e+100"},

@@ -254,9 +254,21 @@ void write_exponent(char* at, int exponent) {
   write_pair(at + 2, magnitude % 100);
 }
 
-}  // namespace
+// The field of a shown value, its sign column from `negative`.
+void write_field(char* field, bool negative, const Shown& shown) {
+  field[0] = negative ? '-' : ' ';
+  field[1] = static_cast<char>('0' + shown.digits / 10000);
+  field[2] = '.';
+  const int fraction = shown.digits % 10000;
+  write_pair(field + 3, fraction / 100);
+  write_pair(field + 5, fraction % 100);
+  field[7] = 'e';
+  write_exponent(field + 8, shown.exponent);
+}
 
-void format_number_field(double value, char* field) {
+// Every value but a stress the float way takes: out of line, so that a
+// stress's field needs none of the registers of the other ways.
+CORVEL_NOINLINE void format_other_field(double value, char* field) {
   const bool negative = std::signbit(value) && value != 0.0;  // -0 prints as 0
   if (std::isinf(value)) {
     std::memcpy(field, negative ? "-1.#INFe+000" : " 1.#INFe+000", kNumberFieldWidth);
@@ -268,20 +280,23 @@ void format_number_field(double value, char* field) {
   }
   const double magnitude = std::fabs(value);
   Shown shown{};
-  // A stress is a float widened: the float way applies to it first.
+  if (!shown_by_integers(magnitude, shown)) shown = shown_by_to_chars(magnitude);
+  write_field(field, negative, shown);
+}
+
+}  // namespace
+
+void format_number_field(double value, char* field) {
+  // A stress is a float widened: nonzero and finite, the float way takes
+  // it (it declines an infinity and a NaN never passes the test).
+  const double magnitude = std::fabs(value);
   const auto narrow = static_cast<float>(magnitude);
-  const bool is_float = static_cast<double>(narrow) == magnitude;
-  if (!(is_float && float_shown(narrow, shown)) && !shown_by_integers(magnitude, shown)) {
-    shown = shown_by_to_chars(magnitude);
+  Shown shown{};
+  if (magnitude != 0.0 && static_cast<double>(narrow) == magnitude && float_shown(narrow, shown)) {
+    write_field(field, std::signbit(value), shown);
+    return;
   }
-  field[0] = negative ? '-' : ' ';
-  field[1] = static_cast<char>('0' + shown.digits / 10000);
-  field[2] = '.';
-  const int fraction = shown.digits % 10000;
-  write_pair(field + 3, fraction / 100);
-  write_pair(field + 5, fraction % 100);
-  field[7] = 'e';
-  write_exponent(field + 8, shown.exponent);
+  format_other_field(value, field);
 }
 
 }  // namespace corvel
