@@ -54,7 +54,9 @@ std::string_view token_text(const RowTokens& row, int n) {
   while (blanks == 0)
     blanks = row.blank[++w];
   const std::size_t end = w * kStepBytes + static_cast<std::size_t>(std::countr_zero(blanks));
-  return row.text.substr(start, std::min(end - start, kTokenChars));
+  // A start lies in the text (the blanks past its end are set), so the
+  // view needs no bounds check of its own.
+  return {row.text.data() + start, std::min(end - start, kTokenChars)};
 }
 
 int split_row(const Kernel& kernel, TokenSlots& slots, std::string_view text, int slot_count) {
