@@ -235,8 +235,8 @@ TEST(QuickRealReading, GivesTheGeneralValueOnEveryShapeItTakes) {
 TEST(QuickRealReading, ThePrintedShapeWithAStrayByteInEachPlace) {
   for (const std::string shape : {"5.0246E+03", "5.0246E-03", "9.9999E-22", "1.0000E+17"}) {
     for (std::size_t at = 0; at < shape.size(); ++at) {
-      for (const char stray : {'/', ':', '.', ',', 'E', 'e', 'D', 'd', 'C', 'F', 'c', 'f', ' ',
-                               '\0', '+', '-', '*', ','}) {
+      for (const char stray : {'/', ':',  '.', ',', 'E', 'e', 'D', 'd', 'C',    'F',    'c',   'f',
+                               ' ', '\0', '+', '-', '*', ',', '0', '9', '\x80', '\xfa', '\xff'}) {
         for (const char* sign : {"", "-", "+"}) {
           std::string token = sign + shape;
           token[std::char_traits<char>::length(sign) + at] = stray;
