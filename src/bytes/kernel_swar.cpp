@@ -1,8 +1,10 @@
-// The SWAR primitives: eight bytes at a time in one 64-bit integer, for any
-// compiler and processor. Only a row's blanks are found with them:
-// classifying whole blocks this way costs more than the line index saves,
-// so a run with this kernel has its blocks searched for what their index
-// needs instead (reader/block.hpp).
+// The SWAR kernel: eight bytes at a time in one 64-bit integer, for any
+// compiler and processor. Only a row's blanks are found this way:
+// classifying whole blocks costs more than the line index saves, so a run
+// with this kernel has its blocks searched for what their index needs
+// instead (reader/block.hpp). The blank test is written out here rather
+// than made of compare and range primitives: together in one word they take
+// half the steps, and the portable build splits every row with it.
 
 #include <bit>
 #include <cstring>
@@ -17,76 +19,50 @@ constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
 
-struct Swar {
-  // Eight words, byte i of each in bits 8i to 8i + 7, whatever the byte order.
-  struct Bytes {
-    std::uint64_t word[8];
-  };
-  static Bytes load(const char* p) {
-    Bytes v;
-    std::memcpy(v.word, p, sizeof v.word);
-    if constexpr (std::endian::native == std::endian::big) {
-      for (std::uint64_t& w : v.word) {
-        std::uint64_t swapped = 0;
-        for (int i = 0; i < 8; ++i)
-          swapped |= ((w >> (8 * i)) & 0xFF) << (8 * (7 - i));
-        w = swapped;
-      }
-    }
-    return v;
-  }
-  // The high bit of each byte that passes, word by word.
-  using Mask = Bytes;
-  template <typename Test>
-  static Mask each_word(const Bytes& v, Test high_bits) {
-    Mask m;
+// The eight bytes from p, byte i in bits 8i to 8i + 7, whatever the byte
+// order.
+std::uint64_t load_word(const char* p) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t swapped = 0;
     for (int i = 0; i < 8; ++i)
-      m.word[i] = high_bits(v.word[i]);
-    return m;
+      swapped |= ((w >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    w = swapped;
   }
-  // Exact: the low seven bits are added without a carry between bytes.
-  static Mask equal(const Bytes& v, char c) {
-    return each_word(v, [c](std::uint64_t w) {
-      const std::uint64_t x = w ^ (kEachByte * static_cast<unsigned char>(c));
-      return ~(((x & kLowBits) + kLowBits) | x) & kHighBits;
-    });
-  }
-  // Bytes below 0x80 that reach lo when lo is added up to 0x80, and stay
-  // below 0x80 when hi + 1 is.
-  static Mask in_range(const Bytes& v, char lo, char hi) {
-    return each_word(v, [lo, hi](std::uint64_t w) {
-      const std::uint64_t low = w & kLowBits;
-      const std::uint64_t at_least_lo = low + kEachByte * static_cast<std::uint64_t>(0x80 - lo);
-      const std::uint64_t at_most_hi =
-          ~(low + kEachByte * static_cast<std::uint64_t>(0x80 - hi - 1));
-      return at_least_lo & at_most_hi & ~w & kHighBits;
-    });
-  }
-  static Mask either(const Mask& a, const Mask& b) {
-    Mask m;
-    for (int i = 0; i < 8; ++i)
-      m.word[i] = a.word[i] | b.word[i];
-    return m;
-  }
-  static Mask both(const Mask& a, const Mask& b) {
-    Mask m;
-    for (int i = 0; i < 8; ++i)
-      m.word[i] = a.word[i] & b.word[i];
-    return m;
-  }
-  // The eight high bits of each word as bits 0 to 7: each lands in the top
-  // byte of the product without a carry (2^7 apart in the multiplier, 2^8
-  // in the word).
-  static std::uint64_t bits(const Mask& m) {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i)
-      bits |= ((m.word[i] * 0x0002040810204081ULL) >> 56) << (8 * i);
-    return bits;
-  }
-};
+  return w;
+}
+
+// The high bit of each byte of w that is a blank (a space, or tab to
+// carriage return). The tests run on the low seven bits, where adding a
+// byte's limit never carries into the next byte, and bytes from 0x80 up are
+// excluded at the end.
+constexpr std::uint64_t blank_high_bits(std::uint64_t w) {
+  const std::uint64_t low = w & kLowBits;
+  const std::uint64_t space = ~((low ^ (kEachByte * ' ')) + kLowBits);  // zero after the xor
+  const std::uint64_t from_tab = low + kEachByte * (0x80 - '\t');
+  const std::uint64_t past_cr = low + kEachByte * (0x80 - '\r' - 1);
+  return (space | (from_tab & ~past_cr)) & ~w & kHighBits;
+}
+static_assert(blank_high_bits(0x2009'0A0B'0C0D'0E08) == 0x8080'8080'8080'0000 &&
+              blank_high_bits(0xA089'8D20'1F21'0000) == 0x0000'0080'0000'0000);
+
+// The eight high bits of a word as bits 0 to 7: each lands in the top byte
+// of the product without a carry (2^7 apart in the multiplier, 2^8 in the
+// word).
+constexpr std::uint64_t gathered(std::uint64_t high_bits) {
+  return (high_bits * 0x0002040810204081ULL) >> 56;
+}
 
 }  // namespace
 
-CORVEL_KERNEL_BLANKS(swar, , Swar)
+void blanks_swar(const char* p, std::size_t n, TextBlanks& out) {
+  for (std::size_t i = 0; i < class_steps(n); ++i) {
+    std::uint64_t bits = 0;
+    for (std::size_t j = 0; j < 8; ++j)
+      bits |= gathered(blank_high_bits(load_word(p + kStepBytes * i + 8 * j))) << (8 * j);
+    out.word[i] = bits;
+  }
+}
 
 }  // namespace corvel::kernels
