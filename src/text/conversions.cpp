@@ -144,17 +144,14 @@ bool quick_reading(std::string_view text, double& value) {
   const char* const end = p + text.size();
   // 1. Sign, digits, point, fraction digits, gathered into one integer;
   //    leading zeros count as digits, which keeps the loop to one test.
-  //    The printed shape is read without the loops.
+  //    The printed shape's "d.dddd" is read without the loop (with its
+  //    usual exponent it is printed_number's, and never comes here).
   bool negative = false;
   p += sign_at(p, end, negative);
   std::uint64_t digits = 0;
   int count = 0;
   int fraction_digits = 0;
   if (printed_shape(p, end, digits)) {
-    // The whole printed number, "d.ddddE+dd", skips steps 1 and 2's loops.
-    int exponent = 0;
-    if (printed_exponent(p + 6, end, exponent))
-      return scaled(digits, exponent - 4, negative, value);
     p += 6;
     count = 5;
     fraction_digits = 4;
