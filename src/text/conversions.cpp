@@ -65,7 +65,7 @@ std::uint32_t digit_at(const char* p) {
 bool sign_at(const char* p, const char* end, bool& negative) {
   const char c = p < end ? *p : '\0';
   negative = c == '-';
-  return negative || c == '+';
+  return negative | (c == '+');
 }
 
 double with_sign(double magnitude, bool negative) {
