@@ -131,8 +131,9 @@ TEST(SplitRow, SlotsKeepOlderTokensAndLongTokensAreCut) {
 // The split finds token edges 64 bytes at a time: tokens that start, end or
 // run across a step's last byte, and texts that end there, split as the
 // plain loop over bytes does, with every kernel. Slots past the tokens keep
-// a marker, so that a count or a slot too many shows. The tokens found
-// without slots (what the sample pass takes) are the same texts.
+// a marker, so that a count or a slot too many shows. The first and the
+// eighth found without slots (what the sample pass takes) are the same
+// texts, found exactly where the row has nine tokens.
 TEST(SplitRow, TokensAcrossEveryStepEdgeAsThePlainSplit) {
   std::vector<std::string> texts_to_split;
   for (const std::size_t edge : {std::size_t{64}, std::size_t{128}, std::size_t{192}}) {
@@ -178,11 +179,13 @@ TEST(SplitRow, TokensAcrossEveryStepEdgeAsThePlainSplit) {
           ASSERT_EQ(text_of(slots.slot[n]), expected)
               << kernel(id).name << " [" << text << "] slot " << n;
         }
-        const RowTokens row = find_row_tokens(kernel(id), text_of(l), count);
-        ASSERT_EQ(row.count, got) << kernel(id).name << " [" << text << "]";
-        for (int n = 1; n <= got; ++n) {
-          ASSERT_EQ(token_text(row, n), want[static_cast<std::size_t>(n - 1)])
-              << kernel(id).name << " [" << text << "] token " << n;
+        std::string_view first, eighth;
+        const bool nine = find_first_and_eighth(kernel(id), text_of(l), first, eighth);
+        ASSERT_EQ(nine, test::plain_tokens(text, kTokenSlots).size() == kTokenSlots)
+            << kernel(id).name << " [" << text << "]";
+        if (nine) {
+          ASSERT_EQ(first, want[0]) << kernel(id).name << " [" << text << "]";
+          ASSERT_EQ(eighth, want[7]) << kernel(id).name << " [" << text << "]";
         }
       }
     }

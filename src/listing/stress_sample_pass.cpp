@@ -40,13 +40,14 @@ void put_held_row_into_slots(ExtractionState& state, HeldRow& row) {
 RowSample take_sample_row(ExtractionState& state, SlotsOwed& owed, HeldRow& held,
                           std::string_view line) {
   const ListingReader& in = *state.input_stream;
-  const RowTokens row = find_row_tokens(in, line, kRowSplit);
-  if (row.count == kRowSplit) {
+  std::string_view id, stress;
+  static_assert(kRowSplit == 9 && kIdToken == 1 && kStressToken == 8);
+  if (find_first_and_eighth(in, line, id, stress)) {
     std::memcpy(held.text.text, line.data(), line.size());
     held.text.size = static_cast<std::uint8_t>(line.size());
     held.held = true;
     owed.split_through = kTokenSlots;
-    return {to_integer(token_text(row, kIdToken)), stress_value(token_text(row, kStressToken))};
+    return {to_integer(id), stress_value(stress)};
   }
   put_held_row_into_slots(state, held);
   const int tokens = split_row(in, state.token_slots, line, kRowSplit);

@@ -254,8 +254,9 @@ int split_row(const ListingReader& in, TokenSlots& slots, std::string_view text,
   return split_row(*in.source.kernel, slots, text, slot_count);
 }
 
-RowTokens find_row_tokens(const ListingReader& in, std::string_view text, int at_most) {
-  return find_row_tokens(*in.source.kernel, text, at_most);
+bool find_first_and_eighth(const ListingReader& in, std::string_view text, std::string_view& first,
+                           std::string_view& eighth) {
+  return find_first_and_eighth(*in.source.kernel, text, first, eighth);
 }
 
 bool advance_window(ListingReader& in, Line (&window)[kWindowLines]) {

@@ -93,7 +93,8 @@ bool read_second_line(ListingReader& in, LineView& first, LineView& second);
 // The row split (token_split.hpp) with the reader's kernel: every byte
 // of a run goes through the one kernel its reader was opened with.
 int split_row(const ListingReader& in, TokenSlots& slots, std::string_view text, int slot_count);
-RowTokens find_row_tokens(const ListingReader& in, std::string_view text, int at_most);
+bool find_first_and_eighth(const ListingReader& in, std::string_view text, std::string_view& first,
+                           std::string_view& eighth);
 
 // L1 into L0, L2 into L1, L3 into L2, then a read into L3. At end of file
 // the shift has happened and L3 keeps its text.

@@ -23,40 +23,59 @@ TextBlanks blanks_of(const Kernel& kernel, std::string_view text) {
 
 }  // namespace
 
-RowTokens find_row_tokens(const Kernel& kernel, std::string_view text, int at_most) {
-  const TextBlanks b = blanks_of(kernel, text);
-  RowTokens row;
-  row.text = text;
-  row.count = 0;
-  // A token starts at a byte that is not blank after one that is; before
-  // the text counts as blank. The starts are taken lowest first, and only
-  // as many as asked for (the processor's bit count is not assumed).
-  std::uint64_t carry = 1;
-  for (std::size_t w = 0; w <= text.size() / kStepBytes; ++w) {
-    const std::uint64_t blank = b.word[w];
-    row.blank[w] = blank;
-    for (std::uint64_t starts = ~blank & ((blank << 1) | carry); starts != 0;
-         starts &= starts - 1) {
-      if (row.count == at_most) return row;
-      row.start[++row.count] = static_cast<std::uint8_t>(
-          w * kStepBytes + static_cast<std::size_t>(std::countr_zero(starts)));
-    }
-    carry = blank >> 63;
-  }
-  return row;
-}
+namespace {
 
-std::string_view token_text(const RowTokens& row, int n) {
-  const std::size_t start = row.start[n];
-  // The first blank from the start: the text's end is one, so there is one.
+// The token from `start` to its first blank (the text's end is one), cut
+// to 19 bytes.
+std::string_view token_from(const TextBlanks& b, std::string_view text, std::size_t start) {
   std::size_t w = start / kStepBytes;
-  std::uint64_t blanks = row.blank[w] & (~std::uint64_t{0} << (start % kStepBytes));
+  std::uint64_t blanks = b.word[w] & (~std::uint64_t{0} << (start % kStepBytes));
   while (blanks == 0)
-    blanks = row.blank[++w];
+    blanks = b.word[++w];
   const std::size_t end = w * kStepBytes + static_cast<std::size_t>(std::countr_zero(blanks));
   // A start lies in the text (the blanks past its end are set), so the
   // view needs no bounds check of its own.
-  return {row.text.data() + start, std::min(end - start, kTokenChars)};
+  return {text.data() + start, std::min(end - start, kTokenChars)};
+}
+
+}  // namespace
+
+bool find_first_and_eighth(const Kernel& kernel, std::string_view text, std::string_view& first,
+                           std::string_view& eighth) {
+  const TextBlanks b = blanks_of(kernel, text);
+  const std::size_t last = text.size() / kStepBytes;
+  // 1. A token starts at a byte that is not blank after one that is; before
+  //    the text counts as blank. The starts are cleared lowest first, word
+  //    by word: the first is noted on the way, and the lowest left after
+  //    seven cleared is the eighth.
+  std::uint64_t carry = 1;
+  std::uint64_t starts = 0;
+  std::size_t first_start = 0;
+  int to_clear = 7;
+  std::size_t w = 0;
+  for (;; ++w) {
+    if (w > last) return false;
+    const std::uint64_t blank = b.word[w];
+    starts = ~blank & ((blank << 1) | carry);
+    carry = blank >> 63;
+    if (to_clear == 7 && starts != 0) {
+      first_start = w * kStepBytes + static_cast<std::size_t>(std::countr_zero(starts));
+    }
+    for (; starts != 0 && to_clear > 0; --to_clear)
+      starts &= starts - 1;
+    if (starts != 0) break;
+  }
+  first = token_from(b, text, first_start);
+  eighth = token_from(b, text, w * kStepBytes + static_cast<std::size_t>(std::countr_zero(starts)));
+  // 2. A ninth start after the eighth, in its word or a later one.
+  starts &= starts - 1;
+  while (starts == 0) {
+    if (++w > last) return false;
+    const std::uint64_t blank = b.word[w];
+    starts = ~blank & ((blank << 1) | carry);
+    carry = blank >> 63;
+  }
+  return true;
 }
 
 int split_row(const Kernel& kernel, TokenSlots& slots, std::string_view text, int slot_count) {

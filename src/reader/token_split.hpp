@@ -18,20 +18,12 @@ namespace corvel {
 // Returns the number of tokens put into slots. The kernel finds the blanks.
 int split_row(const Kernel& kernel, TokenSlots& slots, std::string_view text, int slot_count);
 
-// The same tokens found without copying any into slots, for a pass that
-// takes only some of them: where the first `at_most` tokens start, and the
-// text's blanks (its end counting as one) for where each ends. `text` must
-// be a line as read, as for split_row.
-struct RowTokens {
-  std::string_view text;
-  std::uint64_t blank[kTextWords];
-  std::uint8_t start[kTokenSlots + 1];  // start[n] for token n, from 1
-  int count;                            // tokens found, at most `at_most`
-};
-RowTokens find_row_tokens(const Kernel& kernel, std::string_view text, int at_most);
-
-// Token n (from 1 to the count), cut to 19 bytes: the text split_row would
-// put into slot n.
-std::string_view token_text(const RowTokens& row, int n);
+// The first and the eighth token of a row with nine tokens or more, found
+// without copying any into slots (what the sample pass takes): the texts
+// split_row would put into slots 1 and 8, each cut to 19 bytes. False for a
+// row with fewer (first and eighth then mean nothing). `text` must be a
+// line as read, as for split_row.
+bool find_first_and_eighth(const Kernel& kernel, std::string_view text, std::string_view& first,
+                           std::string_view& eighth);
 
 }  // namespace corvel
