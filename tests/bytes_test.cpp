@@ -151,6 +151,18 @@ TEST(LineIndex, HoldsEachLineFeedAndWhatItsLineHolds) {
       ASSERT_EQ(nul, data.find('\0') != std::string_view::npos);
     }
   }
+  // Lines whose last bytes make, or nearly make, an exponent sign: the
+  // search looks there before it searches a line.
+  const std::string ends = "1.0E-01\n1.0E+1\nE-01\nE-0\n-01E\nx E\n+01\nE\n-\nE-01\r\nab\nE+\n" +
+                           std::string(kReadSlack, '\n');
+  const std::string_view data = std::string_view(ends).substr(0, ends.size() - kReadSlack);
+  for (KernelId id : kAllKernels) {
+    if (!kernel_available(id)) continue;
+    SCOPED_TRACE(kernel(id).name);
+    std::vector<ByteClasses> classes(class_steps(data.size()) + 1);
+    kernel(id).index(ends.data(), data.size(), classes.data(), index);
+    expect_index_of(data, index);
+  }
 }
 
 }  // namespace

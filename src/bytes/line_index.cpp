@@ -1,6 +1,7 @@
 #include "bytes/line_index.hpp"
 
 #include <cstring>
+#include <string_view>
 
 namespace corvel {
 
@@ -44,10 +45,17 @@ bool index_by_search(const char* bytes, std::size_t size, LineIndex& out) {
     }
   }
   // An exponent sign is searched line by line: a numeric row has one in its
-  // first number.
+  // first number. Its last number nearly always ends the line
+  // ("2.5518E-01"), and that one is looked at before any search.
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t start = line_start(out, k);
-    if (holds_exponent_sign({bytes + start, out.end[k] - start})) out.kind[k] |= kExponentSign;
+    const std::string_view text{bytes + start, out.end[k] - start};
+    constexpr std::size_t kFromLast = 4;  // "E-01"
+    if ((text.size() >= kFromLast &&
+         starts_exponent_sign(text[text.size() - kFromLast], text[text.size() - kFromLast + 1])) ||
+        holds_exponent_sign(text)) {
+      out.kind[k] |= kExponentSign;
+    }
   }
   return std::memchr(bytes, kNul, size) != nullptr;
 }
