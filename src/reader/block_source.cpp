@@ -7,12 +7,14 @@ namespace corvel {
 namespace {
 
 // The mapped bytes a run keeps in its memory before they are released,
-// a few megabytes at a time (each release interrupts every processor that
+// a megabyte or two at a time (each release interrupts every processor that
 // runs one of the run's threads): by the helper, off the run's processor,
 // and by the run itself only where the helper lags (on a machine whose
-// processors are all busy it rarely runs).
-constexpr std::uint64_t kReleaseBytes = std::uint64_t{2} << 20;
-constexpr std::uint64_t kRunReleaseBytes = std::uint64_t{4} << 20;
+// processors are all busy it rarely runs). Behind the run and in the
+// helper's ring together they stay near 3 MiB, which a long listing's
+// tables (about 9 MB at 5 million lines) leave room for under 16 MB.
+constexpr std::uint64_t kReleaseBytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t kRunReleaseBytes = std::uint64_t{2} << 20;
 
 // Releases the mapping's pages before `to` once `at_least` bytes wait; a
 // release that races another is left to it. Releasing a page the run still
@@ -177,6 +179,9 @@ const Block& next_block(BlockSource& s) {
 
 void rewind_blocks(BlockSource& s) {
   if (s.reading_ahead) restart_read_ahead(s.ahead);
+  // The last pass's pages not yet released would stay in the run's memory
+  // through the whole next pass, beside that pass's own.
+  platform::release_pages(s.mapping, s.released_to.load(std::memory_order_relaxed), s.file_size);
   s.next = 0;
   s.ended = false;
   s.failed = false;
