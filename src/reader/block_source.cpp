@@ -7,14 +7,15 @@ namespace corvel {
 namespace {
 
 // The mapped bytes a run keeps in its memory before they are released,
-// a megabyte or two at a time (each release interrupts every processor that
-// runs one of the run's threads): by the helper, off the run's processor,
-// and by the run itself only where the helper lags (on a machine whose
+// two or three megabytes at a time (each release interrupts every processor
+// that runs one of the run's threads; at one megabyte those interruptions
+// cost a run alone about 3 %): by the helper, off the run's processor, and
+// by the run itself only where the helper lags (on a machine whose
 // processors are all busy it rarely runs). Behind the run and in the
-// helper's ring together they stay near 3 MiB, which a long listing's
+// helper's ring together they stay under 4.5 MiB, which a long listing's
 // tables (about 9 MB at 5 million lines) leave room for under 16 MB.
-constexpr std::uint64_t kReleaseBytes = std::uint64_t{1} << 20;
-constexpr std::uint64_t kRunReleaseBytes = std::uint64_t{2} << 20;
+constexpr std::uint64_t kReleaseBytes = std::uint64_t{2} << 20;
+constexpr std::uint64_t kRunReleaseBytes = std::uint64_t{3} << 20;
 
 // Releases the mapping's pages before `to` once `at_least` bytes wait; a
 // release that races another is left to it. Releasing a page the run still
