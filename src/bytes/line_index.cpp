@@ -20,12 +20,22 @@ void index_from_classes(const ByteClasses* classes, std::size_t size, LineIndex&
 
 bool index_by_search(const char* bytes, std::size_t size, LineIndex& out) {
   const char* const end = bytes + size;
+  // A numeric row holds an exponent sign in its first number, and its last
+  // number nearly always ends the line ("2.5518E-01"): the line's end is
+  // looked at as its line feed is found, while its bytes are at hand, and
+  // only a line that fails that is searched.
+  constexpr std::size_t kFromLast = 4;  // "E-01"
   std::size_t count = 0;
+  const char* start = bytes;
   for (const char* p = bytes;
        (p = static_cast<const char*>(std::memchr(p, kLineFeed, static_cast<std::size_t>(end - p))));
-       ++p) {
+       start = ++p) {
+    const std::string_view text{start, static_cast<std::size_t>(p - start)};
+    const bool exponent =
+        (text.size() >= kFromLast && starts_exponent_sign(p[-kFromLast], p[1 - kFromLast])) ||
+        holds_exponent_sign(text);
     out.end[count] = static_cast<std::uint32_t>(p - bytes);
-    out.kind[count++] = 0;
+    out.kind[count++] = exponent ? kExponentSign : 0;
   }
   out.count = count;
   // Each marker capital marks the line it lies in, and the search for it
@@ -42,19 +52,6 @@ bool index_by_search(const char* bytes, std::size_t size, LineIndex& out) {
       if (k == count) break;
       out.kind[k] |= kMarkerCapital;
       p = bytes + out.end[k] + 1;
-    }
-  }
-  // An exponent sign is searched line by line: a numeric row has one in its
-  // first number. Its last number nearly always ends the line
-  // ("2.5518E-01"), and that one is looked at before any search.
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t start = line_start(out, k);
-    const std::string_view text{bytes + start, out.end[k] - start};
-    constexpr std::size_t kFromLast = 4;  // "E-01"
-    if ((text.size() >= kFromLast &&
-         starts_exponent_sign(text[text.size() - kFromLast], text[text.size() - kFromLast + 1])) ||
-        holds_exponent_sign(text)) {
-      out.kind[k] |= kExponentSign;
     }
   }
   return std::memchr(bytes, kNul, size) != nullptr;
