@@ -31,9 +31,9 @@ bool index_by_search(const char* bytes, std::size_t size, LineIndex& out) {
        (p = static_cast<const char*>(std::memchr(p, kLineFeed, static_cast<std::size_t>(end - p))));
        start = ++p) {
     const std::string_view text{start, static_cast<std::size_t>(p - start)};
-    const bool exponent =
-        (text.size() >= kFromLast && starts_exponent_sign(p[-kFromLast], p[1 - kFromLast])) ||
-        holds_exponent_sign(text);
+    const bool exponent = (text.size() >= kFromLast &&
+                           starts_exponent_sign(*(p - kFromLast), *(p - kFromLast + 1))) ||
+                          holds_exponent_sign(text);
     out.end[count] = static_cast<std::uint32_t>(p - bytes);
     out.kind[count++] = exponent ? kExponentSign : 0;
   }
