@@ -70,9 +70,12 @@ Sample run(const std::vector<std::string>& argv, const std::string& input, const
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), peak};
 }
 
+// The middle value; of an even count, the mean of the two middle ones
+// (the upper one alone would lean every even-sized figure high).
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  const std::size_t middle = v.size() / 2;
+  return v.size() % 2 == 1 ? v[middle] : (v[middle - 1] + v[middle]) / 2;
 }
 
 long count_lines(const std::string& path) {
@@ -317,7 +320,7 @@ int main(int argc, char** argv) {
     measure(five_million, runs, scratch);
     std::remove(five_million.c_str());
   }
-  if (batch > 0) measure_batch(listing, batch, (runs + 1) / 2, scratch);
+  if (batch > 0) measure_batch(listing, batch, runs, scratch);
   std::system(("rm -rf '" + scratch + "'").c_str());
   return 0;
 }
