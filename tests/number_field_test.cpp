@@ -119,8 +119,9 @@ TEST(NumberField, IntegerPathAgreesWithToChars) {
 }
 
 // The float way against the exact one: floats of every exponent it reaches,
-// and the floats next to every sixth-digit half at each decimal exponent
-// of stresses, where its rounding and its declined window lie.
+// the floats next to every sixth-digit half at each decimal exponent of
+// stresses, where its rounding and its declined window lie, and the floats
+// next to each power of ten.
 TEST(ShownByFloat, AgreesWithToCharsWhereverItApplies) {
   std::mt19937_64 next(20261212);
   long taken = 0;
@@ -146,6 +147,19 @@ TEST(ShownByFloat, AgreesWithToCharsWhereverItApplies) {
       for (int step = 0; step < 3; ++step)
         f = std::nextafter(f, 0.0F);
       for (int step = 0; step < 7; ++step, f = std::nextafter(f, 1e30F)) {
+        check(f);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+  // Around every power of ten the float way reaches, where its table of
+  // binades decides the decimal exponent: a wrong decision shows once the
+  // sixth digit rounds up, 5e-5 above the power and beyond.
+  for (int exponent = -12; exponent <= 7; ++exponent) {
+    for (int step_of_5e6 = -30; step_of_5e6 <= 30; ++step_of_5e6) {
+      float f = static_cast<float>(std::pow(10.0, exponent) * (1.0 + 5e-6 * step_of_5e6));
+      f = std::nextafter(f, 0.0F);
+      for (int step = 0; step < 3; ++step, f = std::nextafter(f, 1e30F)) {
         check(f);
         if (::testing::Test::HasFatalFailure()) return;
       }

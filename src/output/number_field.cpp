@@ -1,5 +1,6 @@
 #include "output/number_field.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -26,7 +27,7 @@ Shown carried(std::uint64_t kept, int exponent) {
 // floor(log10 v) for a v whose top bit is 2^top_bit is this estimate
 // (78913 / 2^18 is just below log10 2) or one above it; the callers correct
 // it by what their products show.
-int decimal_exponent_estimate(int top_bit) {
+constexpr int decimal_exponent_estimate(int top_bit) {
   return (top_bit * 78913) >> 18;
 }
 
@@ -171,58 +172,100 @@ namespace {
 
 // --- Fast path for a float's value (every stress): its 24 bits times a
 // power of ten fit in 64 bits, so the five digits are one product and one
-// shift. The rule's first rounding, to 17 digits, carries into the sixth
-// digit only where the digits after the fifth lie less than 5e-13 below a
-// half; that window is declined (with room: 2^-39), and those values take
-// the 128-bit way. Inlined into the field, where a call cost a sixth of its
-// time.
+// shift, once the decimal exponent is known; a table by the float's binade
+// gives it exactly, so nothing is tried twice. The rule's first rounding,
+// to 17 digits, carries into the sixth digit only where the digits after
+// the fifth lie less than 5e-13 below a half; that window is declined (with
+// room: 2^-39), and those values take the 128-bit way. Inlined into the
+// field, where a call cost a sixth of its time. No branch depends on the
+// digits: in a column of stresses they follow no pattern.
+
+// The binades the float way covers: values 2^-40 to 2^21, a little more
+// than the decimal exponents -8 to 4 that its products reach.
+constexpr int kFirstBinade = -40;
+constexpr int kLastBinade = 20;
+
+// A binade [2^top, 2^(top+1)) holds one power of ten at most: below it the
+// decimal exponent is `estimate`, from `threshold` (a 24-bit mantissa) on
+// it is one more. A threshold of 2^24 is never reached.
+struct Binade {
+  int estimate;
+  std::uint64_t threshold;
+};
+
+constexpr std::uint64_t kBinadeEnd = std::uint64_t{1} << 24;
+
+constexpr std::uint64_t power_of_ten(int n) {  // 0 <= n <= 19
+  std::uint64_t p = 1;
+  for (int i = 0; i < n; ++i)
+    p *= 10;
+  return p;
+}
+
+// The least 24-bit mantissa m with m * 2^(top - 23) >= 10^k, or 2^24 where
+// that is past the binade.
+constexpr std::uint64_t least_mantissa_reaching(int top, int k) {
+  const int s = 23 - top;  // 3 to 63 over the table
+  if (k >= 0) {
+    if (s >= 24) return kBinadeEnd;  // 10^k * 2^s >= 2^24
+    return std::min(power_of_ten(k) << s, kBinadeEnd);
+  }
+  const std::uint64_t divisor = power_of_ten(-k);
+  const std::uint64_t scaled = std::uint64_t{1} << s;
+  return std::min(scaled / divisor + (scaled % divisor != 0 ? 1 : 0), kBinadeEnd);
+}
+
+constexpr std::array<Binade, kLastBinade - kFirstBinade + 1> kBinades = [] {
+  std::array<Binade, kLastBinade - kFirstBinade + 1> table{};
+  for (int top = kFirstBinade; top <= kLastBinade; ++top) {
+    const int estimate = decimal_exponent_estimate(top);
+    table[static_cast<std::size_t>(top - kFirstBinade)] = {
+        estimate, least_mantissa_reaching(top, estimate + 1)};
+  }
+  return table;
+}();
+
+// The estimate is the exponent of the binade's least value (its power of
+// ten lies at or below 2^top, the next one above), and no value of the
+// binade reaches two more.
+constexpr bool binades_hold() {
+  for (int top = kFirstBinade; top <= kLastBinade; ++top) {
+    const Binade& b = kBinades[static_cast<std::size_t>(top - kFirstBinade)];
+    if (least_mantissa_reaching(top, b.estimate) > (kBinadeEnd >> 1)) return false;
+    if (b.threshold <= (kBinadeEnd >> 1)) return false;
+    if (least_mantissa_reaching(top, b.estimate + 2) != kBinadeEnd) return false;
+  }
+  return true;
+}
+static_assert(binades_hold());
+
 CORVEL_ALWAYS_INLINE bool float_shown(float magnitude, Shown& shown) {
   constexpr int kMaxScale = 12;  // 2^24 * 10^12 < 2^64: the power's low word is all of it
-  // 1. The value as m * 2^e2 with m below 2^24.
+  // 1. The value as m * 2^(top - 23), m of 24 bits; subnormals, infinities
+  //    and NaNs lie outside the table's binades.
   const auto bits = std::bit_cast<std::uint32_t>(magnitude);
-  const auto biased = static_cast<int>(bits >> 23);
-  std::uint64_t m = bits & 0x7FFFFFU;
-  int e2 = -149;  // subnormal
-  if (biased == 0xFF || (biased == 0 && m == 0)) return false;
-  if (biased != 0) {
-    m |= 0x800000U;
-    e2 = biased - 150;
-  }
-  // 2. The decimal exponent, estimated from the top bit as in the 128-bit
-  //    way, and corrected by what the product shows.
-  int exponent = decimal_exponent_estimate(e2 + static_cast<int>(std::bit_width(m)) - 1);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const int scale = 4 - exponent;  // v * 10^scale has five digits before the point
-    if (scale < 0 || scale > kMaxScale) return false;
-    const std::uint64_t product = m * kPowers[static_cast<std::size_t>(scale)].value.low;
-    std::uint64_t whole = 0;
-    bool up = false;
-    if (e2 >= 0) {
-      if (static_cast<int>(std::bit_width(product)) + e2 > 63) return false;
-      whole = product << e2;  // no fraction
-    } else {
-      const int shift = -e2;
-      if (shift > 62) return false;
-      whole = product >> shift;
-      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-      const std::uint64_t rest = product & ((half << 1) - 1);
-      up = rest >= half;
-      // 3. Just below a half: the 17-digit rounding may carry. Declined.
-      if (!up && half - rest <= (half >> 38)) return false;
-    }
-    if (whole < 10000) {
-      --exponent;
-      continue;
-    }
-    if (whole >= kShownLimit) {
-      ++exponent;
-      continue;
-    }
-    // 4. Half up on the sixth digit; a carry to 100000 adds a digit.
-    shown = carried(whole + (up ? 1 : 0), exponent);
-    return true;
-  }
-  return false;
+  const int top = static_cast<int>(bits >> 23) - 127;
+  if (top < kFirstBinade || top > kLastBinade) return false;
+  const std::uint64_t m = (bits & 0x7FFFFFU) | 0x800000U;
+  // 2. The decimal exponent, exactly; v * 10^scale then has five digits
+  //    before the point.
+  const Binade& binade = kBinades[static_cast<std::size_t>(top - kFirstBinade)];
+  const int exponent = binade.estimate + static_cast<int>(m >= binade.threshold);
+  const int scale = 4 - exponent;
+  if (scale < 0 || scale > kMaxScale) return false;
+  const std::uint64_t product = m * kPowers[static_cast<std::size_t>(scale)].value.low;
+  // 3. The five digits, and the fraction after them from bit 63 down (the
+  //    shift is 3 to 63 over the table's binades).
+  const int shift = 23 - top;
+  const std::uint64_t whole = product >> shift;
+  const std::uint64_t fraction = product << (64 - shift);
+  // 4. Just below a half (2^63 - 2^25 up to it): the 17-digit rounding may
+  //    carry. Declined.
+  constexpr std::uint64_t kBelowHalf = (std::uint64_t{1} << 38) - 1;
+  if ((fraction >> 25) == kBelowHalf) return false;
+  // 5. Half up on the sixth digit; a carry to 100000 adds a digit.
+  shown = carried(whole + (fraction >> 63), exponent);
+  return true;
 }
 
 }  // namespace
