@@ -25,8 +25,8 @@ Shown carried(std::uint64_t kept, int exponent) {
 }
 
 // floor(log10 v) for a v whose top bit is 2^top_bit is this estimate
-// (78913 / 2^18 is just below log10 2) or one above it; the callers correct
-// it by what their products show.
+// (78913 / 2^18 is just below log10 2) or one above it; the 128-bit way
+// corrects it by what its products show, the float way by a table.
 constexpr int decimal_exponent_estimate(int top_bit) {
   return (top_bit * 78913) >> 18;
 }
@@ -195,17 +195,13 @@ struct Binade {
 
 constexpr std::uint64_t kBinadeEnd = std::uint64_t{1} << 24;
 
-constexpr std::uint64_t power_of_ten(int n) {  // 0 <= n <= 19
-  std::uint64_t p = 1;
-  for (int i = 0; i < n; ++i)
-    p *= 10;
-  return p;
-}
-
 // The least 24-bit mantissa m with m * 2^(top - 23) >= 10^k, or 2^24 where
 // that is past the binade.
 constexpr std::uint64_t least_mantissa_reaching(int top, int k) {
-  const int s = 23 - top;  // 3 to 63 over the table
+  const int s = 23 - top;                // 3 to 63 over the table
+  const auto power_of_ten = [](int n) {  // 10^n fits the low word for n up to 19
+    return kPowers[static_cast<std::size_t>(n)].value.low;
+  };
   if (k >= 0) {
     if (s >= 24) return kBinadeEnd;  // 10^k * 2^s >= 2^24
     return std::min(power_of_ten(k) << s, kBinadeEnd);
