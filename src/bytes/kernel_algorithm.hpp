@@ -74,6 +74,12 @@ CORVEL_ALWAYS_INLINE bool classify_steps(const char* p, std::size_t n, ByteClass
   return nul != 0;
 }
 
+// How far ahead of its step the index asks for the listing's bytes: a
+// page. The index is the first to read a mapped block, from memory, and
+// the processor's own prefetcher stops at each page's end; on Intel
+// processors that left the index waiting on memory, at a third of a run.
+inline constexpr std::size_t kPrefetchAhead = 4096;
+
 // The line index of the n bytes from p, each step indexed as it is
 // classified (its classes never stored); true when one of the n bytes is a
 // NUL. The same slack rule as classify_steps.
@@ -87,6 +93,7 @@ CORVEL_ALWAYS_INLINE bool index_steps(const char* p, std::size_t n, LineIndex& o
     // at the end: a mask's bits cost more than a minimum, a step.
     typename Isa::Bytes least = Isa::load(p);
     for (std::size_t i = 0; i < whole; ++i) {
+      prefetch(p + kStepBytes * i, kPrefetchAhead);
       const typename Isa::Bytes v = Isa::load(p + kStepBytes * i);
       least = Isa::lowest(least, v);
       const ByteClasses c = line_classes<Isa>(v, p + kStepBytes * i);

@@ -3,6 +3,7 @@
 // standard C++ fallback. With CORVEL_PORTABLE defined, the build takes the
 // fallbacks only, as an unknown compiler or processor would get them.
 
+#include <cstddef>
 #include <cstdint>
 
 #if !defined(CORVEL_PORTABLE) && (defined(__GNUC__) || defined(__clang__))
@@ -55,6 +56,20 @@ inline bool cpu_has_avx512bw() {
   return __builtin_cpu_supports("avx512bw");
 #else
   return false;
+#endif
+}
+
+// Asks for the cache line `ahead` bytes past p before it is read. It never
+// faults, wherever that lies, so a loop may ask past the end of its data.
+// Inlined always: a call left standing (into a kernel compiled for another
+// instruction set) is taken for one without effect, and dropped.
+CORVEL_ALWAYS_INLINE void prefetch(const char* p, std::size_t ahead) {
+#if CORVEL_GNU
+  // As an integer: the address may lie outside any object.
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + ahead));
+#else
+  static_cast<void>(p);
+  static_cast<void>(ahead);
 #endif
 }
 
