@@ -119,6 +119,7 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
   ReadOptions reading;
   reading.block_size = ways.block_size;
   reading.read_ahead = ways.read_ahead;
+  reading.helper_pause_us = ways.helper_pause_us;
   reading.mapped = ways.mapped;
   reading.fails_from = ways.fails_from;
   reading.fails_once = ways.fails_once;
@@ -142,26 +143,41 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
   return result;
 }
 
+namespace {
+
+enum class Helper { kNone, kUsual, kSlow };
+
+// Long beside a run's read of a test's small block, short enough for
+// listings of a few hundred blocks.
+constexpr std::uint32_t kSlowHelperPause = 200;
+
+}  // namespace
+
 void for_every_way(const std::vector<std::size_t>& block_sizes, bool every_kernel,
                    const ReadWay& run) {
   for (const KernelId id : kAllKernels) {
     if (!kernel_available(id) || (!every_kernel && &kernel(id) != &best_kernel())) continue;
     for (const std::size_t size : block_sizes) {
       for (const bool share : {true, false}) {
-        for (const bool ahead : {true, false}) {
+        for (const Helper helper : {Helper::kNone, Helper::kUsual, Helper::kSlow}) {
           // Mapping is the blocks' matter, not the kernels': the usual
-          // kernel reads both ways, the others mapped.
+          // kernel reads both ways, the others mapped. So is the helper's
+          // pace.
           for (const bool mapped : {true, false}) {
-            if (!mapped && &kernel(id) != &best_kernel()) continue;
+            const bool usual = &kernel(id) == &best_kernel();
+            if (!usual && (!mapped || helper == Helper::kSlow)) continue;
             ReadWays ways;
             ways.share_reads = share;
             ways.block_size = size;
             ways.kernel = &kernel(id);
-            ways.read_ahead = ahead;
+            ways.read_ahead = helper != Helper::kNone;
+            ways.helper_pause_us = helper == Helper::kSlow ? kSlowHelperPause : 0;
             ways.mapped = mapped;
             run(ways, std::string(kernel(id).name) + ", blocks of " + std::to_string(size) +
                           (share ? ", one read" : ", two reads") +
-                          (ahead ? ", read ahead" : ", no helper") +
+                          (helper == Helper::kNone   ? ", no helper"
+                           : helper == Helper::kSlow ? ", read ahead slowly"
+                                                     : ", read ahead") +
                           (mapped ? ", mapped" : ", read"));
             if (::testing::Test::HasFatalFailure()) return;
           }

@@ -73,13 +73,15 @@ struct ReadWays {
   bool fails_once = false;                            // the first such read only
   const Kernel* kernel = nullptr;                     // null: the processor's best
   bool read_ahead = true;                             // a helper reads the next blocks
+  std::uint32_t helper_pause_us = 0;                  // and pauses at each (ReadOptions)
   bool mapped = true;                                 // the listing is mapped, not read
 };
 
 // Calls `run` once for every way a run can read: each available kernel
 // (or, for long listings, the usual one alone), each of `block_sizes`, one
-// shared read and two, with and without the read-ahead helper, mapped and
-// (with the usual kernel) read, with `how`
+// shared read and two, with and without the read-ahead helper (and, with
+// the usual kernel, a helper so slow that the run finds it filling each
+// block it needs), mapped and (with the usual kernel) read, with `how`
 // naming it; stops at the first way after which the test has a fatal
 // failure.
 using ReadWay = std::function<void(ReadWays ways, const std::string& how)>;

@@ -40,6 +40,8 @@ std::vector<std::string> numbered_lines(std::size_t total) {
   return lines;
 }
 
+constexpr std::uint32_t kNoHelper = ~0U;
+
 struct Shrink {
   std::size_t read_first;  // bytes read before the file shrinks
   std::size_t shrink_to;
@@ -60,16 +62,21 @@ TEST(MappedListing, ShrinkingWhileReadIsAReadFailureEveryWay) {
   };
   for (const Shrink shrink : cases) {
     for (const std::size_t block : {std::size_t{0}, std::size_t{4096}}) {
-      for (const bool ahead : {true, false}) {
+      // No helper, a helper, and one so slow that the run reads the block
+      // after each one it finds the helper filling.
+      for (const std::uint32_t pause : {kNoHelper, 0U, 200U}) {
+        const bool ahead = pause != kNoHelper;
         const std::string how = "read " + std::to_string(shrink.read_first) + ", shrunk to " +
                                 std::to_string(shrink.shrink_to) + ", blocks of " +
-                                std::to_string(block) + (ahead ? ", read ahead" : "");
+                                std::to_string(block) + (ahead ? ", read ahead" : "") +
+                                (ahead && pause > 0 ? " slowly" : "");
         test::ScratchDir dir;
         dir.write_file("listing", listing);
         ReaderHandle reader = make_listing_reader();
         ReadOptions options;
         options.block_size = block;
         options.read_ahead = ahead;
+        options.helper_pause_us = ahead ? pause : 0;
         options.mapped = true;
         platform::OpenError error;
         ASSERT_TRUE(open_listing(*reader, dir.directory(), "listing", options, error));

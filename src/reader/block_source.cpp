@@ -1,6 +1,8 @@
 #include "reader/block_source.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace corvel {
 
@@ -29,6 +31,8 @@ void release_behind(BlockSource& s, std::uint64_t to, std::uint64_t at_least) {
 
 bool fill_ring_slot(void* context, int slot, std::uint64_t block, std::uint64_t run_done_before) {
   auto& s = *static_cast<BlockSource*>(context);
+  if (s.helper_pause_us > 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(s.helper_pause_us));
   Block& b = s.ring[slot];
   const platform::Mapping none;
   const bool mapped = s.mapping_trusted.load(std::memory_order_acquire);
@@ -50,6 +54,7 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
   if (!platform::open_listing_file(dir, name, source.file, size, error)) return false;
   source.file.fails_from = ways.fails_from;
   source.fails_once = ways.fails_once;
+  source.helper_pause_us = ways.helper_pause_us;
   source.file_size = size;
   source.block_size =
       ways.block_size > 0 && ways.block_size < kBlockSize ? ways.block_size : kBlockSize;
@@ -125,6 +130,20 @@ bool in_place(const Block& block) {
   return block.data != block.bytes;
 }
 
+// Where the helper is filling block `number` just then, the run reads the
+// block after it meanwhile and then takes the helper's: the slot, or -1
+// when the fill is not done by then (the run reads it itself).
+int take_after_reading_next(BlockSource& s, std::uint64_t number) {
+  const std::uint64_t next = (number + 1) * s.block_size;
+  if (next >= s.file_size || !read_next_meanwhile(s.ahead, number)) return -1;
+  const platform::Mapping none;
+  const bool mapped = s.mapping_trusted.load(std::memory_order_acquire);
+  s.own_next_failed = fill_block(s.file, mapped ? s.mapping : none, next, s.block_size, *s.kernel,
+                                 s.own_classes, s.own_next);
+  s.own_next_number = number + 1;
+  return take_ready(s.ahead, number);
+}
+
 }  // namespace
 
 const Block& next_block(BlockSource& s) {
@@ -144,16 +163,28 @@ const Block& next_block(BlockSource& s) {
   // Once a read has failed, the run reads what is left before it itself.
   const bool capped = s.readable_to != platform::File::kNever;
   int slot = s.reading_ahead && !capped ? take_ready(s.ahead, number) : -1;
+  bool read_before = s.own_next_number == number;
+  s.own_next_number = kNoBlock;
+  if (slot < 0 && !read_before && s.reading_ahead && !capped) {
+    slot = take_after_reading_next(s, number);
+  }
   // A block indexed in place where the file now holds less is not the
   // run's yet: it is read again from the file as it now is.
   if (slot >= 0 && in_place(s.ring[slot]) && holds(&s.ring[slot], zero)) {
     s.mapping_trusted.store(false, std::memory_order_release);
     slot = -1;
   }
+  if (read_before && in_place(s.own_next) && holds(&s.own_next, zero)) {
+    s.mapping_trusted.store(false, std::memory_order_release);
+    read_before = false;
+  }
   const Block* block = &s.own;
   if (slot >= 0) {
     block = &s.ring[slot];
     s.failed = s.ring_failed[slot];
+  } else if (read_before) {
+    block = &s.own_next;
+    s.failed = s.own_next_failed;
   } else {
     const std::size_t capacity = s.readable_to - offset < s.block_size
                                      ? static_cast<std::size_t>(s.readable_to - offset)
@@ -184,6 +215,7 @@ void rewind_blocks(BlockSource& s) {
   // through the whole next pass, beside that pass's own.
   platform::release_pages(s.mapping, s.released_to.load(std::memory_order_relaxed), s.file_size);
   s.next = 0;
+  s.own_next_number = kNoBlock;
   s.ended = false;
   s.failed = false;
   s.line_feeds = 0;

@@ -36,7 +36,13 @@ struct BlockSource {
   std::uint64_t readable_to = platform::File::kNever;
   std::uint64_t line_feeds = 0;  // in the blocks taken since the first
   bool fails_once = false;       // the seam's failure comes back to life after one read
-  Block own;                     // a block the run read itself
+  std::uint32_t helper_pause_us = 0;
+  Block own;  // a block the run read itself
+  // The block after one the helper was still filling, read by the run
+  // meanwhile: its number (kNoBlock when none), and whether its read failed.
+  Block own_next;
+  std::uint64_t own_next_number = kNoBlock;
+  bool own_next_failed = false;
   BlockClasses own_classes;
   // The helper's: its blocks, whether each one's read failed, and its own
   // copy of the file (the run's may change its seam).
@@ -61,6 +67,7 @@ struct BlockWays {
   // failure that comes back to life is read by the run alone).
   std::uint64_t fails_from;
   bool fails_once;
+  std::uint32_t helper_pause_us;  // see ReadOptions
 };
 
 // Opens a regular file in `dir` (platform::open_listing_file) to be read in

@@ -47,6 +47,9 @@ struct ReadOptions {
   std::uint64_t fails_from = platform::File::kNever;
   bool fails_once = false;
   const Kernel* kernel = nullptr;  // the byte kernel; null for the processor's best
+  // The helper pauses this long as it begins each block, so that the run
+  // finds it filling the block the run needs (a seam for tests).
+  std::uint32_t helper_pause_us = 0;
 };
 
 // Opens `name` in `dir` as raw bytes, only when it is a regular file (see

@@ -75,7 +75,7 @@ void serve(ReadAhead& a) {
     const bool last = a.fill(a.context, slot, block, run_done_before);
     lock.lock();
     // Dropped when the run went back to the start, or read the block itself.
-    if (generation != a.generation || block < a.next_take) {
+    if (generation != a.generation || (block < a.next_take && block != a.awaited)) {
       a.slots[slot].state = SlotState::kFree;
       continue;
     }
@@ -95,6 +95,7 @@ bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t, 
   for (ReadAhead::Slot& s : ahead.slots)
     s = {};
   ahead.next_take = ahead.next_claim = 0;
+  ahead.awaited = kNoBlock;
   ahead.last_block = std::numeric_limits<std::uint64_t>::max();
   ahead.held = -1;
   ahead.helper_sleeps = ahead.stopping = false;
@@ -109,6 +110,7 @@ bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t, 
 int take_ready(ReadAhead& a, std::uint64_t block) {
   const std::lock_guard lock(a.mutex);
   a.held = -1;
+  a.awaited = kNoBlock;
   a.next_take = block + 1;
   if (a.next_claim < a.next_take) a.next_claim = a.next_take;
   for (int k = 0; k < kRingSlots; ++k) {
@@ -124,6 +126,21 @@ int take_ready(ReadAhead& a, std::uint64_t block) {
   return a.held;
 }
 
+bool read_next_meanwhile(ReadAhead& a, std::uint64_t block) {
+  const std::lock_guard lock(a.mutex);
+  // The helper fills its blocks in order: the one it claimed last is the
+  // one before next_claim.
+  if (a.next_claim != block + 1 || block >= a.last_block) return false;
+  for (const ReadAhead::Slot& s : a.slots) {
+    if (s.state == SlotState::kFilling && s.block == block && s.generation == a.generation) {
+      a.next_claim = block + 2;
+      a.awaited = block;
+      return true;
+    }
+  }
+  return false;
+}
+
 void restart_read_ahead(ReadAhead& a) {
   const std::lock_guard lock(a.mutex);
   ++a.generation;
@@ -132,6 +149,7 @@ void restart_read_ahead(ReadAhead& a) {
   }
   a.held = -1;
   a.next_take = a.next_claim = 0;
+  a.awaited = kNoBlock;
   a.last_block = std::numeric_limits<std::uint64_t>::max();
   if (a.helper_sleeps) wake_helper(a);
 }

@@ -9,10 +9,14 @@
 // - It runs at the system's idle priority (platform::run_when_idle), so it
 //   never takes a processor from a working thread, this run's or another's.
 // - The run never waits for it. A block the helper has ready is taken; any
-//   other (one it is filling just then too) the run reads itself, and the
-//   helper moves on past it. On a machine whose processors are all busy the
-//   helper rarely runs, and the run reads nearly every block itself, as it
-//   would without one.
+//   other the run reads itself, and the helper moves on past it. Where the
+//   helper is filling the very block the run needs, the run reads the block
+//   after it meanwhile, and takes the helper's once it is ready (or reads
+//   it too, if it is not by then): so the helper's work is not thrown away,
+//   and a helper about as fast as the run does not fall into step with it,
+//   both reading every block. On a machine whose processors are all busy
+//   the helper rarely runs, and the run reads nearly every block itself, as
+//   it would without one.
 // - Neither side spins, and neither wakes the other while the run reads: a
 //   thread woken by another is often moved to the waker's processor (the
 //   system takes an idle virtual processor for a busy one), where an
@@ -39,6 +43,8 @@ namespace corvel {
 // The run reads one slot while the helper fills up to the others.
 inline constexpr int kRingSlots = 8;
 
+inline constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::max();
+
 struct ReadAhead {
   // Fills ring slot `slot` with the file's block number `block`; true when
   // that is the file's last block, or its read failed. The run was done
@@ -61,6 +67,9 @@ struct ReadAhead {
   Slot slots[kRingSlots];
   std::uint64_t next_take = 0;   // the block the run takes next
   std::uint64_t next_claim = 0;  // the block the helper fills next
+  // A block before next_take that the run will still take from the helper,
+  // while it reads the next one itself; kNoBlock when there is none.
+  std::uint64_t awaited = kNoBlock;
   std::uint64_t last_block = std::numeric_limits<std::uint64_t>::max();
   unsigned generation = 0;     // counts restarts: a fill begun before one is dropped
   int held = -1;               // the slot the run reads
@@ -80,6 +89,12 @@ bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t, 
 // reads until its next call; or -1, when the helper has not filled it: the
 // block is then the run's to read, and the helper will not fill it.
 int take_ready(ReadAhead& ahead, std::uint64_t block);
+// After take_ready(block) gave -1: when the helper is filling `block` just
+// then, the block after it becomes the run's to read (the helper skips it),
+// and true. The run then asks take_ready(block) again, which gives the
+// helper's slot if the fill is done by then; the run reads it itself if
+// not.
+bool read_next_meanwhile(ReadAhead& ahead, std::uint64_t block);
 // Drops every block filled: the next block taken is block 0 again.
 void restart_read_ahead(ReadAhead& ahead);
 // Stops the helper and joins it.
