@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -162,6 +164,40 @@ TEST(LineIndex, HoldsEachLineFeedAndWhatItsLineHolds) {
     std::vector<ByteClasses> classes(class_steps(data.size()) + 1);
     kernel(id).index(ends.data(), data.size(), classes.data(), index);
     expect_index_of(data, index);
+  }
+}
+
+// Whole blocks, whose index may be made a piece at a time: line feeds,
+// marker capitals, exponent signs and NULs on and beside every 4 KiB edge,
+// lines across many edges, and a block with one line feed or none.
+TEST(LineIndex, WholeBlocksWithWhatTheIndexAsksOnEveryEdge) {
+  std::mt19937 rng(7);
+  static LineIndex index;
+  const std::string on_edges[] = {"\n", "M", "S", "F", "E-", "E+", "x", "\n\n", "F\n"};
+  for (int round = 0; round < 24; ++round) {
+    std::string storage(kIndexBytes + kReadSlack, 'x');
+    // Lines of a few bytes to longer than a piece, by round.
+    const std::size_t spacing = std::size_t{1} << (4 + round % 14);
+    for (std::size_t at = 0; at < kIndexBytes; at += 1 + rng() % (2 * spacing))
+      storage[at] = '\n';
+    for (std::size_t edge = 4096; edge < kIndexBytes; edge += 4096) {
+      const std::string& text = on_edges[rng() % std::size(on_edges)];
+      storage.replace(edge - rng() % 3, text.size(), text);
+    }
+    // A NUL alone, on the last byte before one 16 KiB edge after another.
+    if (round % 3 == 0)
+      storage[(std::size_t{16} << 10) * static_cast<std::size_t>(1 + round / 3) - 1] = '\0';
+    if (round == 22) std::fill_n(storage.begin(), kIndexBytes - 1, 'M');  // one line feed at most
+    if (round == 23) std::fill_n(storage.begin(), kIndexBytes, 'S');      // none
+    const std::string_view data = std::string_view(storage).substr(0, kIndexBytes);
+    for (KernelId id : kAllKernels) {
+      if (!kernel_available(id)) continue;
+      SCOPED_TRACE(std::string(kernel(id).name) + ", round " + std::to_string(round));
+      std::vector<ByteClasses> classes(class_steps(kIndexBytes) + 1);
+      const bool nul = kernel(id).index(storage.data(), kIndexBytes, classes.data(), index);
+      expect_index_of(data, index);
+      ASSERT_EQ(nul, data.find('\0') != std::string_view::npos);
+    }
   }
 }
 

@@ -18,6 +18,37 @@ void index_from_classes(const ByteClasses* classes, std::size_t size, LineIndex&
   out.count = cursor.count;
 }
 
+namespace {
+
+// The searches go over a block a piece at a time, so that each piece is
+// read from memory once, by the first search, and from the nearest cache
+// by the others (the line feeds', a call a line, wait on memory far
+// more than a search over many bytes does).
+constexpr std::size_t kSearchPiece = std::size_t{32} << 10;
+
+// Marks the lines from `first` to `count` - 1, which hold the bytes from
+// `from` up to `to`, that hold a marker capital.
+void mark_capitals(const char* bytes, const char* from, const char* to, std::size_t first,
+                   std::size_t count, LineIndex& out) {
+  // Each marker capital marks the line it lies in, and the search for it
+  // goes on from the next line: the lines that hold one (headings) often
+  // hold many.
+  for (char capital : kMarkerCapitals) {
+    std::size_t k = first;
+    for (const char* p = from; k < count && (p = static_cast<const char*>(std::memchr(
+                                                 p, capital, static_cast<std::size_t>(to - p))));) {
+      const auto at = static_cast<std::size_t>(p - bytes);
+      while (out.end[k] < at)
+        ++k;
+      out.kind[k] |= kMarkerCapital;
+      p = bytes + out.end[k] + 1;
+      ++k;
+    }
+  }
+}
+
+}  // namespace
+
 bool index_by_search(const char* bytes, std::size_t size, LineIndex& out) {
   const char* const end = bytes + size;
   // A numeric row holds an exponent sign in its first number, and its last
@@ -26,35 +57,30 @@ bool index_by_search(const char* bytes, std::size_t size, LineIndex& out) {
   // only a line that fails that is searched.
   constexpr std::size_t kFromLast = 4;  // "E-01"
   std::size_t count = 0;
-  const char* start = bytes;
-  for (const char* p = bytes;
-       (p = static_cast<const char*>(std::memchr(p, kLineFeed, static_cast<std::size_t>(end - p))));
-       start = ++p) {
-    const std::string_view text{start, static_cast<std::size_t>(p - start)};
-    const bool exponent = (text.size() >= kFromLast &&
-                           starts_exponent_sign(*(p - kFromLast), *(p - kFromLast + 1))) ||
-                          holds_exponent_sign(text);
-    out.end[count] = static_cast<std::uint32_t>(p - bytes);
-    out.kind[count++] = exponent ? kExponentSign : 0;
+  bool nul = false;
+  const char* start = bytes;  // of the line whose end is searched for
+  for (const char* piece = bytes; piece < end;) {
+    const char* const limit =
+        static_cast<std::size_t>(end - piece) > kSearchPiece ? piece + kSearchPiece : end;
+    nul = nul || std::memchr(piece, kNul, static_cast<std::size_t>(limit - piece)) != nullptr;
+    const std::size_t first = count;
+    const char* const first_start = start;
+    for (const char* p = start; (p = static_cast<const char*>(std::memchr(
+                                     p, kLineFeed, static_cast<std::size_t>(limit - p))));
+         start = ++p) {
+      const std::string_view text{start, static_cast<std::size_t>(p - start)};
+      const bool exponent = (text.size() >= kFromLast &&
+                             starts_exponent_sign(*(p - kFromLast), *(p - kFromLast + 1))) ||
+                            holds_exponent_sign(text);
+      out.end[count] = static_cast<std::uint32_t>(p - bytes);
+      out.kind[count++] = exponent ? kExponentSign : 0;
+    }
+    // The bytes after the last line feed belong to no line of this index.
+    mark_capitals(bytes, first_start, start, first, count, out);
+    piece = limit;
   }
   out.count = count;
-  // Each marker capital marks the line it lies in, and the search for it
-  // goes on from the next line: the lines that hold one (headings) often
-  // hold many.
-  for (char capital : kMarkerCapitals) {
-    std::size_t k = 0;
-    for (const char* p = bytes;
-         k < count && (p = static_cast<const char*>(
-                           std::memchr(p, capital, static_cast<std::size_t>(end - p))));) {
-      const auto at = static_cast<std::size_t>(p - bytes);
-      while (k < count && out.end[k] < at)
-        ++k;
-      if (k == count) break;
-      out.kind[k] |= kMarkerCapital;
-      p = bytes + out.end[k] + 1;
-    }
-  }
-  return std::memchr(bytes, kNul, size) != nullptr;
+  return nul;
 }
 
 }  // namespace corvel
