@@ -50,66 +50,69 @@ struct HeldFills {
   }
 };
 
-struct Helper {
+class ReadAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    started_ = start_read_ahead(ahead, HeldFills::fill, &fills);
+    if (!started_) GTEST_SKIP() << "no second processor for a helper";
+  }
+  void TearDown() override {
+    fills.open(kNoBlock);
+    if (started_) stop_read_ahead(ahead);
+  }
+
+  // The run asks for block 0 while the helper is filling it, and reads
+  // block 1 meanwhile.
+  void catch_the_helper_filling_block_0() {
+    ASSERT_TRUE(fills.wait_asked(1));
+    EXPECT_EQ(take_ready(ahead, 0), -1);
+    ASSERT_TRUE(read_next_meanwhile(ahead, 0));
+  }
+
   ReadAhead ahead;
   HeldFills fills;
-  bool started = false;
-  Helper() { started = start_read_ahead(ahead, HeldFills::fill, &fills); }
-  ~Helper() {
-    fills.open(kNoBlock);
-    if (started) stop_read_ahead(ahead);
-  }
+
+ private:
+  bool started_ = false;
 };
 
-TEST(ReadAhead, TheRunReadsTheNextBlockWhileTheHelperFillsTheOneItNeeds) {
-  Helper h;
-  if (!h.started) GTEST_SKIP() << "no second processor for a helper";
-  ASSERT_TRUE(h.fills.wait_asked(1));
-  // The helper is filling block 0: the run may not take it, and reads
-  // block 1 meanwhile, which the helper then skips.
-  EXPECT_EQ(take_ready(h.ahead, 0), -1);
-  ASSERT_TRUE(read_next_meanwhile(h.ahead, 0));
-  h.fills.open(1);
-  ASSERT_TRUE(h.fills.wait_asked(2));
-  EXPECT_EQ(h.fills.asked_so_far(), (std::vector<std::uint64_t>{0, 2}));
-  // The helper's block 0 is kept for the run, and block 1 is the run's.
-  EXPECT_GE(take_ready(h.ahead, 0), 0);
-  EXPECT_EQ(take_ready(h.ahead, 1), -1);
-  EXPECT_FALSE(read_next_meanwhile(h.ahead, 1));  // the helper is on block 2
-  h.fills.open(3);
-  ASSERT_TRUE(h.fills.wait_asked(3));
-  EXPECT_GE(take_ready(h.ahead, 2), 0);
+TEST_F(ReadAheadTest, TheRunReadsTheNextBlockWhileTheHelperFillsTheOneItNeeds) {
+  ASSERT_NO_FATAL_FAILURE(catch_the_helper_filling_block_0());
+  // The helper skips block 1, and its block 0 is kept for the run.
+  fills.open(1);
+  ASSERT_TRUE(fills.wait_asked(2));
+  EXPECT_EQ(fills.asked_so_far(), (std::vector<std::uint64_t>{0, 2}));
+  EXPECT_GE(take_ready(ahead, 0), 0);
+  EXPECT_EQ(take_ready(ahead, 1), -1);
+  EXPECT_FALSE(read_next_meanwhile(ahead, 1));  // the helper is on block 2
+  fills.open(3);
+  ASSERT_TRUE(fills.wait_asked(3));
+  EXPECT_GE(take_ready(ahead, 2), 0);
 }
 
-TEST(ReadAhead, AFillNotDoneWhenTheRunAsksAgainIsTheRunsToRead) {
-  Helper h;
-  if (!h.started) GTEST_SKIP() << "no second processor for a helper";
-  ASSERT_TRUE(h.fills.wait_asked(1));
-  EXPECT_EQ(take_ready(h.ahead, 0), -1);
-  ASSERT_TRUE(read_next_meanwhile(h.ahead, 0));
+TEST_F(ReadAheadTest, AFillNotDoneWhenTheRunAsksAgainIsTheRunsToRead) {
+  ASSERT_NO_FATAL_FAILURE(catch_the_helper_filling_block_0());
   // Still filling when the run has read block 1: the run reads block 0
   // too, and the helper's, done later, is dropped.
-  EXPECT_EQ(take_ready(h.ahead, 0), -1);
-  h.fills.open(3);
-  ASSERT_TRUE(h.fills.wait_asked(3));
-  EXPECT_EQ(h.fills.asked_so_far(), (std::vector<std::uint64_t>{0, 2, 3}));
-  EXPECT_EQ(take_ready(h.ahead, 1), -1);
-  EXPECT_GE(take_ready(h.ahead, 2), 0);
+  EXPECT_EQ(take_ready(ahead, 0), -1);
+  fills.open(3);
+  ASSERT_TRUE(fills.wait_asked(3));
+  EXPECT_EQ(fills.asked_so_far(), (std::vector<std::uint64_t>{0, 2, 3}));
+  EXPECT_EQ(take_ready(ahead, 1), -1);
+  EXPECT_GE(take_ready(ahead, 2), 0);
 }
 
-TEST(ReadAhead, NoBlockIsTheRunsMeanwhileWhereTheHelperIsNotFillingTheOneItNeeds) {
-  Helper h;
-  if (!h.started) GTEST_SKIP() << "no second processor for a helper";
-  h.fills.open(2);
-  ASSERT_TRUE(h.fills.wait_asked(3));  // blocks 0 and 1 filled, block 2 held
-  EXPECT_GE(take_ready(h.ahead, 0), 0);
-  EXPECT_FALSE(read_next_meanwhile(h.ahead, 0));  // block 1 is ready, not being filled
-  EXPECT_GE(take_ready(h.ahead, 1), 0);
+TEST_F(ReadAheadTest, NoBlockIsTheRunsMeanwhileWhereTheHelperIsNotFillingTheOneItNeeds) {
+  fills.open(2);
+  ASSERT_TRUE(fills.wait_asked(3));  // blocks 0 and 1 filled, block 2 held
+  EXPECT_GE(take_ready(ahead, 0), 0);
+  EXPECT_FALSE(read_next_meanwhile(ahead, 0));  // block 1 is ready, not being filled
+  EXPECT_GE(take_ready(ahead, 1), 0);
   // A restart drops what was filled: the run reads block 0 itself, and the
   // helper still filling block 2 is not filling the block it needs.
-  restart_read_ahead(h.ahead);
-  EXPECT_EQ(take_ready(h.ahead, 0), -1);
-  EXPECT_FALSE(read_next_meanwhile(h.ahead, 0));
+  restart_read_ahead(ahead);
+  EXPECT_EQ(take_ready(ahead, 0), -1);
+  EXPECT_FALSE(read_next_meanwhile(ahead, 0));
 }
 
 }  // namespace

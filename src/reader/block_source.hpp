@@ -34,10 +34,10 @@ struct BlockSource {
   // Where the listing counts as ending once a read has failed there: no
   // block reaches past it, so that every pass ends where the first did.
   std::uint64_t readable_to = platform::File::kNever;
-  std::uint64_t line_feeds = 0;  // in the blocks taken since the first
-  bool fails_once = false;       // the seam's failure comes back to life after one read
-  std::uint32_t helper_pause_us = 0;
-  Block own;  // a block the run read itself
+  std::uint64_t line_feeds = 0;       // in the blocks taken since the first
+  bool fails_once = false;            // the seam's failure comes back to life after one read
+  std::uint32_t helper_pause_us = 0;  // see ReadOptions
+  Block own;                          // a block the run read itself
   // The block after one the helper was still filling, read by the run
   // meanwhile: its number (kNoBlock when none), and whether its read failed.
   Block own_next;
