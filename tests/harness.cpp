@@ -149,7 +149,7 @@ enum class Helper { kNone, kUsual, kSlow };
 
 // Long beside a run's read of a test's small block, short enough for
 // listings of a few hundred blocks.
-constexpr std::uint32_t kSlowHelperPause = 200;
+constexpr std::uint32_t kSlowHelperPause = 50;
 
 }  // namespace
 
@@ -162,10 +162,12 @@ void for_every_way(const std::vector<std::size_t>& block_sizes, bool every_kerne
         for (const Helper helper : {Helper::kNone, Helper::kUsual, Helper::kSlow}) {
           // Mapping is the blocks' matter, not the kernels': the usual
           // kernel reads both ways, the others mapped. So is the helper's
-          // pace.
+          // pace: the slow helper reads with the usual kernel, mapped (a
+          // block read while the helper fills one is read as any other).
           for (const bool mapped : {true, false}) {
             const bool usual = &kernel(id) == &best_kernel();
-            if (!usual && (!mapped || helper == Helper::kSlow)) continue;
+            if (!usual && !mapped) continue;
+            if (helper == Helper::kSlow && !(usual && mapped)) continue;
             ReadWays ways;
             ways.share_reads = share;
             ways.block_size = size;

@@ -80,8 +80,9 @@ struct ReadWays {
 // Calls `run` once for every way a run can read: each available kernel
 // (or, for long listings, the usual one alone), each of `block_sizes`, one
 // shared read and two, with and without the read-ahead helper (and, with
-// the usual kernel, a helper so slow that the run finds it filling each
-// block it needs), mapped and (with the usual kernel) read, with `how`
+// the usual kernel and the listing mapped, a helper so slow that the run
+// finds it filling each block it needs), mapped and (with the usual
+// kernel) read, with `how`
 // naming it; stops at the first way after which the test has a fatal
 // failure.
 using ReadWay = std::function<void(ReadWays ways, const std::string& how)>;
