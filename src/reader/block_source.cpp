@@ -29,14 +29,18 @@ void release_behind(BlockSource& s, std::uint64_t to, std::uint64_t at_least) {
   platform::release_pages(s.mapping, from, to);
 }
 
+// The mapping while its blocks are trusted; else none, and blocks are read.
+const platform::Mapping& trusted_mapping(const BlockSource& s) {
+  static const platform::Mapping none;
+  return s.mapping_trusted.load(std::memory_order_acquire) ? s.mapping : none;
+}
+
 bool fill_ring_slot(void* context, int slot, std::uint64_t block, std::uint64_t run_done_before) {
   auto& s = *static_cast<BlockSource*>(context);
   if (s.helper_pause_us > 0)
     std::this_thread::sleep_for(std::chrono::microseconds(s.helper_pause_us));
   Block& b = s.ring[slot];
-  const platform::Mapping none;
-  const bool mapped = s.mapping_trusted.load(std::memory_order_acquire);
-  s.ring_failed[slot] = fill_block(s.helper_file, mapped ? s.mapping : none, block * s.block_size,
+  s.ring_failed[slot] = fill_block(s.helper_file, trusted_mapping(s), block * s.block_size,
                                    s.block_size, *s.kernel, s.ring_classes, b);
   release_behind(s, run_done_before * s.block_size, kReleaseBytes);
   return s.ring_failed[slot] || b.size < s.block_size;
@@ -130,15 +134,22 @@ bool in_place(const Block& block) {
   return block.data != block.bytes;
 }
 
+// A block indexed in place where the file now holds less is not the run's
+// yet: false then, and the mapping is trusted no more, so that the block
+// is read again from the file as it now is.
+bool still_whole(BlockSource& s, const Block& block, std::uint64_t zero) {
+  if (!in_place(block) || !holds(&block, zero)) return true;
+  s.mapping_trusted.store(false, std::memory_order_release);
+  return false;
+}
+
 // Where the helper is filling block `number` just then, the run reads the
 // block after it meanwhile and then takes the helper's: the slot, or -1
 // when the fill is not done by then (the run reads it itself).
 int take_after_reading_next(BlockSource& s, std::uint64_t number) {
   const std::uint64_t next = (number + 1) * s.block_size;
   if (next >= s.file_size || !read_next_meanwhile(s.ahead, number)) return -1;
-  const platform::Mapping none;
-  const bool mapped = s.mapping_trusted.load(std::memory_order_acquire);
-  s.own_next_failed = fill_block(s.file, mapped ? s.mapping : none, next, s.block_size, *s.kernel,
+  s.own_next_failed = fill_block(s.file, trusted_mapping(s), next, s.block_size, *s.kernel,
                                  s.own_classes, s.own_next);
   s.own_next_number = number + 1;
   return take_ready(s.ahead, number);
@@ -168,16 +179,8 @@ const Block& next_block(BlockSource& s) {
   if (slot < 0 && !read_before && s.reading_ahead && !capped) {
     slot = take_after_reading_next(s, number);
   }
-  // A block indexed in place where the file now holds less is not the
-  // run's yet: it is read again from the file as it now is.
-  if (slot >= 0 && in_place(s.ring[slot]) && holds(&s.ring[slot], zero)) {
-    s.mapping_trusted.store(false, std::memory_order_release);
-    slot = -1;
-  }
-  if (read_before && in_place(s.own_next) && holds(&s.own_next, zero)) {
-    s.mapping_trusted.store(false, std::memory_order_release);
-    read_before = false;
-  }
+  if (slot >= 0 && !still_whole(s, s.ring[slot], zero)) slot = -1;
+  if (read_before && !still_whole(s, s.own_next, zero)) read_before = false;
   const Block* block = &s.own;
   if (slot >= 0) {
     block = &s.ring[slot];
@@ -189,14 +192,12 @@ const Block& next_block(BlockSource& s) {
     const std::size_t capacity = s.readable_to - offset < s.block_size
                                      ? static_cast<std::size_t>(s.readable_to - offset)
                                      : s.block_size;
-    const platform::Mapping none;
-    const bool mapped = s.mapping_trusted.load(std::memory_order_acquire);
-    s.failed = fill_block(s.file, mapped ? s.mapping : none, offset, capacity, *s.kernel,
-                          s.own_classes, s.own);
+    s.failed =
+        fill_block(s.file, trusted_mapping(s), offset, capacity, *s.kernel, s.own_classes, s.own);
     zero = std::min(zero, first_zero(s, false));
-    if (in_place(s.own) && holds(&s.own, zero)) {
-      s.mapping_trusted.store(false, std::memory_order_release);
-      s.failed = fill_block(s.file, none, offset, capacity, *s.kernel, s.own_classes, s.own);
+    if (!still_whole(s, s.own, zero)) {
+      s.failed =
+          fill_block(s.file, trusted_mapping(s), offset, capacity, *s.kernel, s.own_classes, s.own);
     }
   }
   s.failed_at = offset + block->size;
