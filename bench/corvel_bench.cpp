@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
   // On a virtual machine of two processors one run's ratio to the run
   // beside it strays far (0.74 to 1.94 for the portable build over forty
   // pairs): a median of 7 of them lands more than 0.05 off the median of
-  // all forty one time in five, a median of 11 one time in seven.
+  // all forty in 22 % of draws, a median of 11 in 14 %.
   int runs = 11;
   int batch = 8;
   bool large = true;
