@@ -17,13 +17,24 @@
 
 namespace {
 
+char scratch_path[] = "/dev/shm/corvel-fuzz-XXXXXX";
+
+// The scratch directory goes with the fuzzer (libFuzzer ends through exit
+// when its time is up), so that fuzzing leaves nothing behind in memory.
+// Each run's outputs are removed as it ends; the listing is what is left.
+void remove_scratch() {
+  ::unlink((std::string(scratch_path) + "/listing.lis").c_str());
+  ::rmdir(scratch_path);
+}
+
 corvel::platform::Directory scratch_directory() {
-  static char pattern[] = "/dev/shm/corvel-fuzz-XXXXXX";
   static corvel::platform::Directory dir = [] {
     corvel::platform::Directory opened{};
-    if (::mkdtemp(pattern) == nullptr || !corvel::platform::open_directory(pattern, opened)) {
+    if (::mkdtemp(scratch_path) == nullptr ||
+        !corvel::platform::open_directory(scratch_path, opened)) {
       std::abort();
     }
+    std::atexit(remove_scratch);
     return opened;
   }();
   return dir;
