@@ -173,9 +173,9 @@ TEST(MappedListingDeathTest, ABusErrorElsewhereStillEndsTheProcess) {
         auto* bytes =
             static_cast<volatile char*>(::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0));
         if (::ftruncate(fd, 0) != 0) std::_Exit(4);
-        // The read below ends the process that runs this, and its scratch
-        // directory with it, destructor unrun: the directory goes first
-        // (what is mapped stays readable).
+        // The read below ends this process before its scratch directory's
+        // destructor can run, so the directory goes first (what is mapped
+        // stays readable).
         std::error_code ignored;
         std::filesystem::remove_all(dir.path(), ignored);
         std::_Exit(bytes[4096]);
