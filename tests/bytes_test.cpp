@@ -201,5 +201,39 @@ TEST(LineIndex, WholeBlocksWithWhatTheIndexAsksOnEveryEdge) {
   }
 }
 
+// A single NUL anywhere in a block is seen, and no NUL is seen in a block
+// without one: at every kilobyte's first and last byte, in the bytes a
+// block's length leaves past its last whole quarter, and at its ends, for
+// blocks whose pieces split evenly and blocks whose last piece does not.
+TEST(LineIndex, SeesANulWhereverItLies) {
+  static LineIndex index;
+  const std::size_t sizes[] = {1, 3, 1027, (std::size_t{32} << 10) + 5, kIndexBytes - 1,
+                               kIndexBytes};
+  for (const std::size_t n : sizes) {
+    std::string storage(n + kReadSlack, 'x');
+    for (std::size_t at = 0; at < n; at += 61)
+      storage[at] = '\n';
+    std::vector<std::size_t> places = {0, n - 1};
+    for (std::size_t at = 1024; at < n; at += 1024) {
+      places.push_back(at - 1);
+      places.push_back(at);
+    }
+    for (std::size_t back = 1; back <= 4 && back <= n; ++back)
+      places.push_back(n - back);
+    for (KernelId id : kAllKernels) {
+      if (!kernel_available(id)) continue;
+      SCOPED_TRACE(std::string(kernel(id).name) + ", " + std::to_string(n) + " bytes");
+      std::vector<ByteClasses> classes(class_steps(n) + 1);
+      ASSERT_FALSE(kernel(id).index(storage.data(), n, classes.data(), index));
+      for (const std::size_t at : places) {
+        const char was = storage[at];
+        storage[at] = '\0';
+        ASSERT_TRUE(kernel(id).index(storage.data(), n, classes.data(), index)) << "NUL at " << at;
+        storage[at] = was;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvel
