@@ -202,13 +202,14 @@ TEST(LineIndex, WholeBlocksWithWhatTheIndexAsksOnEveryEdge) {
 }
 
 // A single NUL anywhere in a block is seen, and no NUL is seen in a block
-// without one: at every kilobyte's first and last byte, in the bytes a
-// block's length leaves past its last whole quarter, and at its ends, for
-// blocks whose pieces split evenly and blocks whose last piece does not.
+// without one: at every kilobyte's first and last byte, at the block's
+// ends, and in the bytes past the last whole quarter of a piece the search
+// splits in four, for blocks whose pieces split evenly and blocks whose
+// last piece does not.
 TEST(LineIndex, SeesANulWhereverItLies) {
   static LineIndex index;
-  const std::size_t sizes[] = {1, 3, 1027, (std::size_t{32} << 10) + 5, kIndexBytes - 1,
-                               kIndexBytes};
+  constexpr std::size_t kPiece = std::size_t{32} << 10;  // what the search takes at a time
+  const std::size_t sizes[] = {1, 3, 1027, kPiece + 5, kIndexBytes - 1, kIndexBytes};
   for (const std::size_t n : sizes) {
     std::string storage(n + kReadSlack, 'x');
     for (std::size_t at = 0; at < n; at += 61)
