@@ -229,14 +229,16 @@ TEST(QuickRealReading, GivesTheGeneralValueOnEveryShapeItTakes) {
   EXPECT_GT(taken, 10000);  // the quick reading is tried, not declined throughout
 }
 
-// The printed shape "d.ddddE+dd" is tested a byte at a time without
-// branches: a byte just outside a class in each of its places, and the
-// shape a byte short or long.
+// The printed shape "d.ddddE+dd" is tested a word at a time: a byte just
+// outside a class in each of its places (the bytes either side of the
+// exponent's signs, the letters', the digits', and with the top bit set),
+// and the shape a byte short or long.
 TEST(QuickRealReading, ThePrintedShapeWithAStrayByteInEachPlace) {
   for (const std::string shape : {"5.0246E+03", "5.0246E-03", "9.9999E-22", "1.0000E+17"}) {
     for (std::size_t at = 0; at < shape.size(); ++at) {
-      for (const char stray : {'/', ':',  '.', ',', 'E', 'e', 'D', 'd', 'C',    'F',    'c',   'f',
-                               ' ', '\0', '+', '-', '*', ',', '0', '9', '\x80', '\xfa', '\xff'}) {
+      for (const char stray :
+           {'/', ':',  '.', ',', 'E', 'e', 'D', 'd', 'C', 'F',    'c',    'f',
+            ' ', '\0', '+', '-', '*', '(', ')', '0', '9', '\x80', '\xfa', '\xff'}) {
         for (const char* sign : {"", "-", "+"}) {
           std::string token = sign + shape;
           token[std::char_traits<char>::length(sign) + at] = stray;

@@ -1,12 +1,11 @@
 #include "text/conversions.hpp"
 
-#include <array>
-#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "platform/compiler.hpp"
 #include "text/grammar.hpp"
+#include "text/printed_number.hpp"
 
 namespace corvel {
 
@@ -68,25 +67,6 @@ bool sign_at(const char* p, const char* end, bool& negative) {
   return negative | (c == '+');
 }
 
-double with_sign(double magnitude, bool negative) {
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
-                               static_cast<std::uint64_t>(negative) << 63);
-}
-
-// 10^scale as a product and a quotient, for scales -22 to 22 (index scale
-// + 22): one of the two is 1.0.
-constexpr std::array<double, 2 * kExactPowers + 1> scale_factors(bool up) {
-  std::array<double, 2 * kExactPowers + 1> factors{};
-  for (int scale = -kExactPowers; scale <= kExactPowers; ++scale) {
-    const bool applies = up ? scale > 0 : scale < 0;
-    factors[static_cast<std::size_t>(scale + kExactPowers)] =
-        applies ? kPowersOfTen[scale < 0 ? -scale : scale] : 1.0;
-  }
-  return factors;
-}
-constexpr std::array<double, 2 * kExactPowers + 1> kScaledUp = scale_factors(true);
-constexpr std::array<double, 2 * kExactPowers + 1> kScaledDown = scale_factors(false);
-
 // The shape a listing prints its numbers in, "d.dddd" and an exponent
 // letter: all seven bytes tested at once, without a branch per byte.
 bool printed_shape(const char* p, const char* end, std::uint64_t& digits) {
@@ -100,52 +80,13 @@ bool printed_shape(const char* p, const char* end, std::uint64_t& digits) {
   return shape;
 }
 
-// The exponent of the printed shape, "E-dd" or "E+dd" ending the text at
-// `end`, from the letter at p; false for any other.
-bool printed_exponent(const char* p, const char* end, int& exponent) {
-  if (end - p != 4) return false;
-  const std::uint32_t d1 = digit_at(p + 2), d2 = digit_at(p + 3);
-  const bool negative = p[1] == '-';
-  const bool shape = (negative | (p[1] == '+')) & (d1 <= 9) & (d2 <= 9);
-  const int magnitude = static_cast<int>(d1 * 10 + d2);
-  exponent = negative ? -magnitude : magnitude;
-  return shape;
-}
-
-// 3. One exact operation: a multiplication by 10^scale, or a division by
-//    10^-scale. Both are made, one of them by 1.0 (which is exact), so that
-//    the sign of the scale, which follows no pattern in a column of
-//    stresses, is never branched on.
-bool scaled(std::uint64_t digits, int scale, bool negative, double& value) {
-  if (scale > kExactPowers || scale < -kExactPowers) return false;
-  const auto magnitude = static_cast<double>(digits);
-  const std::size_t at = static_cast<std::size_t>(scale + kExactPowers);
-  value = with_sign(magnitude * kScaledUp[at] / kScaledDown[at], negative);
-  return true;
-}
-
-// The whole printed number, "d.ddddE+dd" with an optional sign and nothing
-// after it, which is nearly every real a listing holds: the steps below
-// without their loops, and so without the registers the loops need.
-CORVEL_ALWAYS_INLINE bool printed_number(std::string_view text, double& value) {
-  constexpr std::size_t kPrintedSize = 10;  // "d.ddddE+dd"
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  bool negative = false;
-  p += sign_at(p, end, negative);
-  std::uint64_t digits = 0;
-  int exponent = 0;
-  return static_cast<std::size_t>(end - p) == kPrintedSize && printed_shape(p, end, digits) &&
-         printed_exponent(p + 6, end, exponent) && scaled(digits, exponent - 4, negative, value);
-}
-
 bool quick_reading(std::string_view text, double& value) {
   const char* p = text.data();
   const char* const end = p + text.size();
   // 1. Sign, digits, point, fraction digits, gathered into one integer;
   //    leading zeros count as digits, which keeps the loop to one test.
   //    The printed shape's "d.dddd" is read without the loop (with its
-  //    usual exponent it is printed_number's, and never comes here).
+  //    usual exponent it is read_printed_number's, and never comes here).
   bool negative = false;
   p += sign_at(p, end, negative);
   std::uint64_t digits = 0;
@@ -192,12 +133,12 @@ CORVEL_NOINLINE double to_real_unprinted(std::string_view text) {
 }  // namespace
 
 bool to_real_quick(std::string_view text, double& value) {
-  return printed_number(text, value) || quick_reading(text, value);
+  return read_printed_number(text, value) || quick_reading(text, value);
 }
 
 double to_real(std::string_view text) {
   double printed = 0.0;
-  if (printed_number(text, printed)) return printed;
+  if (read_printed_number(text, printed)) return printed;
   return to_real_unprinted(text);
 }
 
