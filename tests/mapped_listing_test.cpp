@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "platform/mapping.hpp"
 #include "reader/listing_reader.hpp"
 
 #if !defined(_WIN32)
@@ -154,6 +155,27 @@ TEST(MappedListing, TheFailureIsAtTheNewEndNotAtTheFault) {
   while (at + lines[static_cast<std::size_t>(line - 1)].size() <= 1000)
     at += lines[static_cast<std::size_t>(line++ - 1)].size();
   EXPECT_EQ(failed_at_line(*reader), line);
+}
+
+// Pages mapped ahead of the reads past the end of a file that shrank are
+// no fault: they are left to the reads, which find the new end as above.
+TEST(MappedListing, MappingAheadPastAShrunkEndIsNoFault) {
+  test::ScratchDir dir;
+  dir.write_file("listing", std::string(std::size_t{1} << 20, 'x'));
+  platform::File file;
+  std::uint64_t size = 0;
+  platform::OpenError error;
+  ASSERT_TRUE(platform::open_listing_file(dir.directory(), "listing", file, size, error));
+  platform::Mapping mapping;
+  ASSERT_TRUE(platform::map_file(file, size, mapping));
+  std::filesystem::resize_file(dir.path() / "listing", 5000);
+  platform::map_ahead(mapping, 0, size);
+  std::uint64_t first_zero = 0;
+  EXPECT_TRUE(platform::mapping_failed(mapping, file, first_zero));
+  EXPECT_EQ(first_zero, 5000U);
+  EXPECT_EQ(mapping.bytes[4999], 'x');
+  platform::unmap_file(mapping);
+  platform::close_file(file);
 }
 
 // A bus error that is no mapped listing's still ends the process.

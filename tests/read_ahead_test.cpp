@@ -102,6 +102,23 @@ TEST_F(ReadAheadTest, AFillNotDoneWhenTheRunAsksAgainIsTheRunsToRead) {
   EXPECT_GE(take_ready(ahead, 2), 0);
 }
 
+// The run reading a block itself may take the next one too, where the
+// helper has not claimed it (its asks for that block's bytes then serve
+// its own index): the helper skips it.
+TEST_F(ReadAheadTest, TheRunClaimsTheNextBlockOnlyWhereTheHelperHasNot) {
+  ASSERT_TRUE(fills.wait_asked(1));
+  EXPECT_EQ(take_ready(ahead, 0), -1);  // the run reads block 0 itself
+  EXPECT_TRUE(claim_next(ahead, 0));
+  fills.open(1);
+  ASSERT_TRUE(fills.wait_asked(2));
+  EXPECT_EQ(fills.asked_so_far(), (std::vector<std::uint64_t>{0, 2}));
+  EXPECT_EQ(take_ready(ahead, 1), -1);
+  EXPECT_FALSE(claim_next(ahead, 1));  // the helper is on block 2
+  fills.open(3);
+  ASSERT_TRUE(fills.wait_asked(3));
+  EXPECT_GE(take_ready(ahead, 2), 0);
+}
+
 TEST_F(ReadAheadTest, NoBlockIsTheRunsMeanwhileWhereTheHelperIsNotFillingTheOneItNeeds) {
   fills.open(2);
   ASSERT_TRUE(fills.wait_asked(3));  // blocks 0 and 1 filled, block 2 held

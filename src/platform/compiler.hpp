@@ -73,6 +73,22 @@ CORVEL_ALWAYS_INLINE void prefetch(const char* p, std::size_t ahead) {
 #endif
 }
 
+// The same ask for a line wanted later, not next: into the second-level
+// cache, so that it takes no room from the bytes in use.
+CORVEL_ALWAYS_INLINE void prefetch_for_later(const char* p, std::size_t ahead) {
+#if CORVEL_GNU
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + ahead), 0,
+                     2);
+#else
+  static_cast<void>(p);
+  static_cast<void>(ahead);
+#endif
+}
+
+// Whether the two above ask anything: without them, work done only to make
+// their asks land is wasted.
+inline constexpr bool kPrefetches = CORVEL_GNU != 0;
+
 // The full 128-bit product of two 64-bit numbers.
 struct Product128 {
   std::uint64_t high;

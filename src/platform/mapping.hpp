@@ -39,6 +39,13 @@ void unmap_file(Mapping& m);
 // the listing it has read.
 void release_pages(const Mapping& m, std::uint64_t from, std::uint64_t to);
 
+// The pages of the bytes from `from` to `to` are put in the page tables
+// now, so that a processor's asks for those bytes ahead of reading them
+// (which a missing page entry drops) reach memory. Where the system cannot
+// (Linux before 5.14, other systems), nothing is done. Never a fault: a
+// page the file no longer backs is left out.
+void map_ahead(const Mapping& m, std::uint64_t from, std::uint64_t to);
+
 // The mapped file `f` no longer holds all the mapping's bytes: it shrank,
 // or a read of the mapping met a byte it could not get. `first_zero` is
 // then the offset of the first byte that may read as zero: every byte

@@ -122,6 +122,22 @@ void release_pages(const Mapping& m, std::uint64_t from, std::uint64_t to) {
   if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
+void map_ahead(const Mapping& m, std::uint64_t from, std::uint64_t to) {
+#if defined(MADV_POPULATE_READ)
+  if (m.bytes == nullptr) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(m.bytes);
+  const std::uintptr_t first = (start + from) & ~(page_size - 1);
+  const std::uintptr_t last = start + (to < m.size ? to : m.size);
+  // An older system's EINVAL, or a shrunk file's EFAULT (never a signal),
+  // leaves the pages to the faults of the reads themselves.
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_READ);
+#else
+  static_cast<void>(m);
+  static_cast<void>(from);
+  static_cast<void>(to);
+#endif
+}
+
 bool mapping_failed(const Mapping& m, File f, std::uint64_t& first_zero) {
   if (m.bytes == nullptr) return false;
   first_zero = m.size;

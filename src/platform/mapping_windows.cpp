@@ -16,6 +16,8 @@ void unmap_file(Mapping& m) {
   m = Mapping{};
 }
 
+void map_ahead(const Mapping&, std::uint64_t, std::uint64_t) {}
+
 void release_pages(const Mapping&, std::uint64_t, std::uint64_t) {}
 
 bool mapping_failed(const Mapping&, File, std::uint64_t&) {

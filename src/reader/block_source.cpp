@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/compiler.hpp"
+
 namespace corvel {
 
 namespace {
@@ -86,6 +88,7 @@ namespace {
 // The block of size 0 that says there is nothing more.
 const Block& no_more_blocks(BlockSource& s, std::uint64_t offset) {
   s.current = nullptr;
+  s.next_in_place = nullptr;
   s.own.offset = offset;
   s.own.size = 0;
   s.own.has_nul = false;
@@ -155,6 +158,22 @@ int take_after_reading_next(BlockSource& s, std::uint64_t number) {
   return take_ready(s.ahead, number);
 }
 
+// A block the run indexes itself is read from memory as it is indexed, the
+// index waiting at each step. Where the run will index the block after it
+// too (there is no helper, or the helper lags and leaves that block to the
+// run, as on a machine whose processors are all busy), the run's reads of
+// this block ask for the next one's bytes meanwhile, and its pages are
+// mapped now so that the asks land: its index then reads from the cache.
+const char* next_to_ask_for(BlockSource& s, std::uint64_t number) {
+  if constexpr (!kPrefetches) return nullptr;
+  const std::uint64_t next = (number + 1) * s.block_size;
+  const std::uint64_t next_end = next + s.block_size;
+  if (!in_place(s.own) || next_end > s.file_size || next_end > s.readable_to) return nullptr;
+  if (s.reading_ahead && !claim_next(s.ahead, number)) return nullptr;
+  platform::map_ahead(s.mapping, next, next_end);
+  return s.mapping.bytes + next;
+}
+
 }  // namespace
 
 const Block& next_block(BlockSource& s) {
@@ -200,6 +219,7 @@ const Block& next_block(BlockSource& s) {
           fill_block(s.file, trusted_mapping(s), offset, capacity, *s.kernel, s.own_classes, s.own);
     }
   }
+  s.next_in_place = block == &s.own && !s.failed ? next_to_ask_for(s, number) : nullptr;
   s.failed_at = offset + block->size;
   if (s.failed && s.fails_once) s.file.fails_from = platform::File::kNever;
   s.ended = s.failed || block->size < s.block_size;
@@ -221,6 +241,7 @@ void rewind_blocks(BlockSource& s) {
   s.failed = false;
   s.line_feeds = 0;
   s.current = nullptr;
+  s.next_in_place = nullptr;
   s.released_to.store(0, std::memory_order_relaxed);
 }
 

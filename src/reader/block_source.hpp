@@ -34,6 +34,9 @@ struct BlockSource {
   // Where the listing counts as ending once a read has failed there: no
   // block reaches past it, so that every pass ends where the first did.
   std::uint64_t readable_to = platform::File::kNever;
+  // The next block's bytes in the mapping, while the run will index that
+  // block itself as it did the one taken last; else null.
+  const char* next_in_place = nullptr;
   std::uint64_t line_feeds = 0;       // in the blocks taken since the first
   bool fails_once = false;            // the seam's failure comes back to life after one read
   std::uint32_t helper_pause_us = 0;  // see ReadOptions
@@ -84,6 +87,9 @@ void close_blocks(BlockSource& source);
 // lie in the block taken before; the rest of the file is read, not mapped. The
 // block returned before is no longer the run's once this is called.
 const Block& next_block(BlockSource& source);
+
+// next_in_place is set by next_block: the run's reads of the block it
+// returns may ask for those bytes ahead.
 
 // The next block is the file's first again.
 void rewind_blocks(BlockSource& source);

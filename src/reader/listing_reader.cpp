@@ -38,6 +38,7 @@ namespace {
 void restart_reads(ListingReader& in, bool at_start) {
   end_watch(in);
   in.block = nullptr;
+  in.next_bytes = nullptr;
   in.pos = in.end = 0;
   in.end_offset = 0;
   in.at_eof = false;
@@ -77,6 +78,7 @@ bool has_byte(ListingReader& in) {
   if (in.at_eof || !platform::is_open(in.source.file)) return false;
   in.at_start = false;
   const Block& block = next_block(in.source);
+  in.next_bytes = in.source.next_in_place;
   if (block.size == 0) {
     // Every byte before a failed read has been read: the failure is met,
     // and the listing ends there for the rest of the run.
@@ -221,6 +223,12 @@ bool read_view(ListingReader& in, LineView& view) {
         !in.block->has_nul) {
       const std::size_t end = index.end[k] + 1;
       view = LineView{{in.bytes + in.pos, end - in.pos}, index.kind[k], true};
+      // The next block's bytes as far into it as this line is into its
+      // own: a line of up to 128 bytes asks for as many as it reads.
+      if (in.next_bytes != nullptr) {
+        prefetch_for_later(in.next_bytes, in.pos);
+        prefetch_for_later(in.next_bytes, in.pos + 64);
+      }
       in.pos = end;
       in.next_line = k + 1;
       if (in.watching) notice(in, view);

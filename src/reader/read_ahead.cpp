@@ -141,6 +141,13 @@ bool read_next_meanwhile(ReadAhead& a, std::uint64_t block) {
   return false;
 }
 
+bool claim_next(ReadAhead& a, std::uint64_t block) {
+  const std::lock_guard lock(a.mutex);
+  if (a.next_claim != block + 1 || block >= a.last_block) return false;
+  a.next_claim = block + 2;
+  return true;
+}
+
 void restart_read_ahead(ReadAhead& a) {
   const std::lock_guard lock(a.mutex);
   ++a.generation;

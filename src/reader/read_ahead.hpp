@@ -95,6 +95,10 @@ int take_ready(ReadAhead& ahead, std::uint64_t block);
 // helper's slot if the fill is done by then; the run reads it itself if
 // not.
 bool read_next_meanwhile(ReadAhead& ahead, std::uint64_t block);
+// After take_ready(block) gave -1: when the helper has not claimed the
+// block after it either, that block becomes the run's to read too (the
+// helper skips it), and true.
+bool claim_next(ReadAhead& ahead, std::uint64_t block);
 // Drops every block filled: the next block taken is block 0 again.
 void restart_read_ahead(ReadAhead& ahead);
 // Stops the helper and joins it.

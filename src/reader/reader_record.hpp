@@ -21,7 +21,10 @@ struct ListingReader {
   std::size_t end = 0;
   std::size_t next_line = 0;
   std::uint64_t end_offset = 0;  // the file offset of `end`
-  bool at_eof = false;           // sticky like a stdio end-of-file flag, cleared by rewind
+  // The next block's bytes, which each read of a line asks for ahead (see
+  // BlockSource::next_in_place); null when not wanted.
+  const char* next_bytes = nullptr;
+  bool at_eof = false;  // sticky like a stdio end-of-file flag, cleared by rewind
   bool at_start = false;
   std::int64_t failed_line = 0;  // see failed_at_line; sticky until the listing is closed
 
