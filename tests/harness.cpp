@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path unique_directory(const char* prefix) {
+fs::path unique_directory(const fs::path& parent, const char* prefix) {
   thread_local std::mt19937_64 random{std::random_device{}()};  // runs on several threads
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = fs::temp_directory_path() / (prefix + std::to_string(random()));
+    const fs::path candidate = parent / (prefix + std::to_string(random()));
     if (fs::create_directory(candidate)) return candidate;
   }
   throw std::runtime_error("no scratch directory");
@@ -38,7 +38,10 @@ fs::path console_file(const char* what) {
 
 }  // namespace
 
-ScratchDir::ScratchDir() : path_(unique_directory("corvel-test-")), path_text_(path_.string()) {
+ScratchDir::ScratchDir() : ScratchDir(fs::temp_directory_path()) {}
+
+ScratchDir::ScratchDir(const fs::path& parent)
+    : path_(unique_directory(parent, "corvel-test-")), path_text_(path_.string()) {
   if (!platform::open_directory(path_text_.c_str(), directory_)) {
     throw std::runtime_error("cannot open " + path_text_);
   }

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,81 @@ TEST(MappedListing, MappingAheadPastAShrunkEndIsNoFault) {
   platform::unmap_file(mapping);
   platform::close_file(file);
 }
+
+#if defined(__linux__)
+// The kilobytes of the mapping of `file` in this process's memory, from
+// the system's account of its mappings; -1 when none is found.
+long resident_kib_of_mapping(const std::filesystem::path& file) {
+  std::ifstream smaps("/proc/self/smaps");
+  const std::string name = std::filesystem::canonical(file).string();
+  long kib = -1;
+  bool in_it = false;
+  for (std::string line; std::getline(smaps, line);) {
+    const bool header = !line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+                        line.find('-') != std::string::npos && line.find(':') > line.find(' ');
+    if (header) {
+      in_it = line.size() >= name.size() &&
+              line.compare(line.size() - name.size(), name.size(), name) == 0;
+    } else if (in_it && line.rfind("Rss:", 0) == 0) {
+      kib = std::max(kib, 0L) + std::stol(line.substr(4));
+    }
+  }
+  return kib;
+}
+
+bool tmpfs_in_small_pages() {
+  std::ifstream mounts("/proc/mounts");
+  bool mounted = false;
+  for (std::string line; std::getline(mounts, line);) {
+    if (line.find(" /dev/shm tmpfs ") == std::string::npos) continue;
+    mounted = true;
+    if (line.find("huge=") != std::string::npos && line.find("huge=never") == std::string::npos)
+      return false;
+  }
+  std::ifstream shmem("/sys/kernel/mm/transparent_hugepage/shmem_enabled");
+  std::string modes;
+  std::getline(shmem, modes);
+  return mounted && (modes.empty() || modes.find("[never]") != std::string::npos ||
+                     modes.find("[deny]") != std::string::npos);
+}
+
+// The pages the run has read leave its memory as it reads on, even where
+// the helper that began to release them is held off every processor before
+// it has (at idle priority on a busy machine): the run then releases them
+// itself. Behind it stay 3 MiB at most, and ahead the helper's ring.
+TEST(MappedListing, ReadPagesLeaveTheRunsMemoryWhileTheHelperIsHeld) {
+  const std::vector<std::string> lines = numbered_lines(std::size_t{24} << 20);
+  std::string listing;
+  for (const std::string& l : lines)
+    listing += l;
+  // On tmpfs in the system's smallest pages: a file cached in 2 MiB pages
+  // would count what stays at that grain.
+  if (!tmpfs_in_small_pages()) GTEST_SKIP() << "no /dev/shm in small pages";
+  test::ScratchDir dir("/dev/shm");
+  dir.write_file("listing", listing);
+  ReaderHandle reader = make_listing_reader();
+  ReadOptions options;
+  options.read_ahead = true;
+  options.helper_release_pause_us = 2'000'000;
+  platform::OpenError error;
+  ASSERT_TRUE(open_listing(*reader, dir.directory(), "listing", options, error));
+  constexpr long kMostKib = (3 << 10) + (1 << 10) + 512;  // behind, the ring, and blocks in hand
+  long most = 0;
+  std::size_t bytes = 0;
+  std::size_t next_look = 0;
+  LineView view;
+  while (read_view(*reader, view)) {
+    bytes += view.text.size();
+    if (bytes < next_look) continue;
+    next_look = bytes + (std::size_t{1} << 20);
+    const long kib = resident_kib_of_mapping(dir.path() / "listing");
+    ASSERT_GE(kib, 0) << "no mapping of the listing";
+    most = std::max(most, kib);
+  }
+  EXPECT_EQ(bytes, listing.size());
+  EXPECT_LE(most, kMostKib);
+}
+#endif
 
 // A bus error that is no mapped listing's still ends the process.
 TEST(MappedListingDeathTest, ABusErrorElsewhereStillEndsTheProcess) {

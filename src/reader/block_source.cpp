@@ -21,14 +21,36 @@ namespace {
 constexpr std::uint64_t kReleaseBytes = std::uint64_t{2} << 20;
 constexpr std::uint64_t kRunReleaseBytes = std::uint64_t{3} << 20;
 
-// Releases the mapping's pages before `to` once `at_least` bytes wait; a
+void advance_to(std::atomic<std::uint64_t>& mark, std::uint64_t to) {
+  std::uint64_t at = mark.load(std::memory_order_relaxed);
+  while (at < to && !mark.compare_exchange_weak(at, to, std::memory_order_relaxed)) {
+  }
+}
+
+// The helper's release: the mapping's pages before `to` once 2 MiB wait; a
 // release that races another is left to it. Releasing a page the run still
 // reads (after it went back to the start) costs it a page fault, no byte.
-void release_behind(BlockSource& s, std::uint64_t to, std::uint64_t at_least) {
+void release_behind(BlockSource& s, std::uint64_t to) {
   std::uint64_t from = s.released_to.load(std::memory_order_relaxed);
-  if (to < from + at_least) return;
+  if (to < from + kReleaseBytes) return;
   if (!s.released_to.compare_exchange_strong(from, to, std::memory_order_relaxed)) return;
+  if (s.helper_release_pause_us > 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(s.helper_release_pause_us));
   platform::release_pages(s.mapping, from, to);
+  advance_to(s.released_done, to);
+}
+
+// The run's release, once `at_least` bytes wait from the last release that
+// is done: not merely begun, as a helper's may be and then stay for as long
+// as the helper, at idle priority on a busy machine, is kept off every
+// processor, with its pages in the run's memory. The run then releases
+// them too (twice is harmless).
+void release_behind_run(BlockSource& s, std::uint64_t to, std::uint64_t at_least) {
+  const std::uint64_t from = s.released_done.load(std::memory_order_relaxed);
+  if (to < from + at_least) return;
+  advance_to(s.released_to, to);
+  platform::release_pages(s.mapping, from, to);
+  advance_to(s.released_done, to);
 }
 
 // The mapping while its blocks are trusted; else none, and blocks are read.
@@ -44,7 +66,7 @@ bool fill_ring_slot(void* context, int slot, std::uint64_t block, std::uint64_t 
   Block& b = s.ring[slot];
   s.ring_failed[slot] = fill_block(s.helper_file, trusted_mapping(s), block * s.block_size,
                                    s.block_size, *s.kernel, s.ring_classes, b);
-  release_behind(s, run_done_before * s.block_size, kReleaseBytes);
+  release_behind(s, run_done_before * s.block_size);
   return s.ring_failed[slot] || b.size < s.block_size;
 }
 
@@ -61,6 +83,7 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
   source.file.fails_from = ways.fails_from;
   source.fails_once = ways.fails_once;
   source.helper_pause_us = ways.helper_pause_us;
+  source.helper_release_pause_us = ways.helper_release_pause_us;
   source.file_size = size;
   source.block_size =
       ways.block_size > 0 && ways.block_size < kBlockSize ? ways.block_size : kBlockSize;
@@ -225,7 +248,7 @@ const Block& next_block(BlockSource& s) {
   s.ended = s.failed || block->size < s.block_size;
   s.line_feeds += block->lines.count;
   // The blocks before the one taken last are read: their pages may go.
-  release_behind(s, behind, s.reading_ahead ? kRunReleaseBytes : kReleaseBytes);
+  release_behind_run(s, behind, s.reading_ahead ? kRunReleaseBytes : kReleaseBytes);
   s.current = block;
   return *block;
 }
@@ -243,6 +266,7 @@ void rewind_blocks(BlockSource& s) {
   s.current = nullptr;
   s.next_in_place = nullptr;
   s.released_to.store(0, std::memory_order_relaxed);
+  s.released_done.store(0, std::memory_order_relaxed);
 }
 
 std::uint64_t line_of_mapped_failure(const BlockSource& s) {

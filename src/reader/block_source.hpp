@@ -23,7 +23,8 @@ struct BlockSource {
   // The mapping's pages before this are released; the helper releases them
   // where it runs, the run where it falls behind.
   std::atomic<std::uint64_t> released_to{0};
-  std::uint64_t file_size = 0;  // as it was when opened
+  std::atomic<std::uint64_t> released_done{0};  // and released, not only begun
+  std::uint64_t file_size = 0;                  // as it was when opened
   std::size_t block_size = kBlockSize;
   const Kernel* kernel = nullptr;
   bool reading_ahead = false;   // a helper reads ahead for the listing now open
@@ -40,7 +41,8 @@ struct BlockSource {
   std::uint64_t line_feeds = 0;       // in the blocks taken since the first
   bool fails_once = false;            // the seam's failure comes back to life after one read
   std::uint32_t helper_pause_us = 0;  // see ReadOptions
-  Block own;                          // a block the run read itself
+  std::uint32_t helper_release_pause_us = 0;  // see ReadOptions
+  Block own;                                  // a block the run read itself
   // The block after one the helper was still filling, read by the run
   // meanwhile: its number (kNoBlock when none), and whether its read failed.
   Block own_next;
@@ -70,7 +72,8 @@ struct BlockWays {
   // failure that comes back to life is read by the run alone).
   std::uint64_t fails_from;
   bool fails_once;
-  std::uint32_t helper_pause_us;  // see ReadOptions
+  std::uint32_t helper_pause_us;          // see ReadOptions
+  std::uint32_t helper_release_pause_us;  // see ReadOptions
 };
 
 // Opens a regular file in `dir` (platform::open_listing_file) to be read in

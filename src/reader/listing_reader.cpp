@@ -21,10 +21,10 @@ bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
                   const ReadOptions& options, platform::OpenError& error) {
   close_listing(in);
   const Kernel& kernel = options.kernel != nullptr ? *options.kernel : best_kernel();
-  const BlockWays ways{options.block_size,     &kernel,
-                       options.read_ahead,     options.mapped,
-                       options.fails_from,     options.fails_once,
-                       options.helper_pause_us};
+  const BlockWays ways{options.block_size,      &kernel,
+                       options.read_ahead,      options.mapped,
+                       options.fails_from,      options.fails_once,
+                       options.helper_pause_us, options.helper_release_pause_us};
   if (!open_blocks(in.source, dir, name, ways, error)) {
     return false;
   }

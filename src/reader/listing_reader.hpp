@@ -50,6 +50,10 @@ struct ReadOptions {
   // The helper pauses this long as it begins each block, so that the run
   // finds it filling the block the run needs (a seam for tests).
   std::uint32_t helper_pause_us = 0;
+  // The helper pauses this long between claiming a release of the pages the
+  // run has read and making it, as one held off every processor would (a
+  // seam for tests).
+  std::uint32_t helper_release_pause_us = 0;
 };
 
 // Opens `name` in `dir` as raw bytes, only when it is a regular file (see
