@@ -88,11 +88,10 @@ void close_blocks(BlockSource& source);
 // read of the mapped file has failed (it shrank), the next block taken is
 // a failed one of size 0, with `failed_at` where the failure is, which may
 // lie in the block taken before; the rest of the file is read, not mapped. The
-// block returned before is no longer the run's once this is called.
+// block returned before is no longer the run's once this is called. It
+// sets `next_in_place`, which the run's reads of the block returned may
+// ask for ahead.
 const Block& next_block(BlockSource& source);
-
-// next_in_place is set by next_block: the run's reads of the block it
-// returns may ask for those bytes ahead.
 
 // The next block is the file's first again.
 void rewind_blocks(BlockSource& source);
