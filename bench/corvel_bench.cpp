@@ -224,6 +224,8 @@ double run_batch(const std::vector<std::string>& argv, const std::string& input,
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
+constexpr int kHelperPairsPerRun = 3;
+
 void measure_batch(const std::string& listing, int count, int runs, const std::string& scratch) {
   const std::string base = scratch + "/batch";
   std::vector<std::string> dirs;
@@ -239,20 +241,36 @@ void measure_batch(const std::string& listing, int count, int runs, const std::s
   const std::vector<std::string> floor = floor_program(listing, out);
   std::vector<double> serial, paired, solo_paired, floor_serial, floor_paired, speedup, to_floor,
       helper_cost;
+  // Two batches two at a time, with the helper and without, side by side,
+  // each first in every other pair: the batch that follows the other one
+  // finds the machine as that one left it.
+  const auto helper_pair = [&] {
+    const bool helper_first = helper_cost.size() % 2 == 0;
+    const double first = run_batch(helper_first ? corvel : solo, answers, dirs, 2);
+    const double second = run_batch(helper_first ? solo : corvel, answers, dirs, 2);
+    paired.push_back(helper_first ? first : second);
+    solo_paired.push_back(helper_first ? second : first);
+    helper_cost.push_back(paired.back() / solo_paired.back());
+  };
   for (int i = 0; i < runs; ++i) {
     serial.push_back(run_batch(corvel, answers, dirs, 1));
-    paired.push_back(run_batch(corvel, answers, dirs, 2));
-    solo_paired.push_back(run_batch(solo, answers, dirs, 2));
+    helper_pair();
     floor_serial.push_back(run_batch(floor, "", dirs, 1));
     floor_paired.push_back(run_batch(floor, "", dirs, 2));
     speedup.push_back(paired.back() / serial.back());
     to_floor.push_back(paired.back() / floor_paired.back());
-    helper_cost.push_back(paired.back() / solo_paired.back());
   }
+  // One batch's ratio to the next strays far more than the helper's cost
+  // (0.70 to 1.23 over thirty pairs, median 0.99): the helper's figure
+  // takes three times as many pairs as the others.
+  while (helper_cost.size() < static_cast<std::size_t>(kHelperPairsPerRun * runs))
+    helper_pair();
   std::printf("batch of %d runs of %s, each in its own directory under %s\n", count,
               listing.c_str(), base.c_str());
-  std::printf("  (%ld files, %.1f MB written a run; medians of %d batches)\n", out.files,
-              static_cast<double>(out.bytes) / 1e6, runs);
+  std::printf(
+      "  (%ld files, %.1f MB written a run; medians of %d batches, %zu with and without "
+      "the helper)\n",
+      out.files, static_cast<double>(out.bytes) / 1e6, runs, helper_cost.size());
   std::printf("  corvel one after another %8.3f s\n", median(serial));
   std::printf("  corvel two at a time     %8.3f s\n", median(paired));
   std::printf("  without the helper, two at a time %8.3f s\n", median(solo_paired));
