@@ -178,17 +178,15 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
     peak = std::max(peak, c.peak_kib);
     portable_peak = std::max(portable_peak, p.peak_kib);
   }
-  // The time step pass takes at most 2000000 reads, the sample pass the
-  // whole file; one read of the file serves both.
-  const long lines_read = std::min(lines, 2000000L) + lines;
+  // Both passes over time read the whole file, in one shared read.
+  const long lines_read = lines;
   const double wall = median(corvel_s);
   std::printf("%s\n", listing.c_str());
   std::printf("  size            %10.1f MB, %ld lines\n", megabytes, lines);
   std::printf("  corvel wall     %10.3f s (median of %d)\n", wall, runs);
   std::printf("  throughput      %10.1f MB/s of listing per whole run\n", megabytes / wall);
-  std::printf("  per line read   %10.1f ns (%ld line reads of the two passes)\n",
+  std::printf("  per line read   %10.1f ns (%ld line reads of the shared read)\n",
               wall * 1e9 / static_cast<double>(lines_read), lines_read);
-  std::printf("  per file line   %10.1f ns\n", wall * 1e9 / static_cast<double>(lines));
   std::printf("  peak RSS        %10.1f MB (target <= 16)\n", static_cast<double>(peak) / 1024.0);
   std::printf("  grep -c -F      %10.3f s (median)\n", median(grep_s));
   std::printf("  ratio to grep   %10.2f (median of per-run ratios; target <= 1.6)\n",

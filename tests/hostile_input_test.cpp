@@ -91,12 +91,15 @@ TEST(HostileInput, NulBytesEndTheTextOfALine) {
   EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 1.2000e+000"));
   EXPECT_EQ(r.files.at("12_stressTH.dat"), row(kT1, " 2.2000e+000"));
 
-  // In a time step line: the line is no time step line at all. The first
-  // table comes after a time step line, so it is step 1's.
+  // In a time step line: the line is no time step line at all, so 9.0 does
+  // not hide 2.0. The first table comes after a time step line, so it is
+  // step 2's, as is the next one's value, which is passed over.
   r = run_listing(time_step_line("1.0E+00") + "\0"s + time_step_line("9.0E+00") +
                   time_step_line("2.0E+00") + kElevenListed +
-                  bar_stress_table({{"11", "5.0E+00"}}));
-  EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 1.0000e+000") + row(kT2, " 5.0000e+000"));
+                  bar_stress_table({{"11", "5.0E+00"}}) + time_step_line("3.0E+00") +
+                  bar_stress_table({{"11", "6.0E+00"}}));
+  EXPECT_EQ(r.files.at("11_stressTH.dat"),
+            row(kT1, kZero) + row(kT2, " 1.0000e+000") + row(kT3, " 6.0000e+000"));
 }
 
 TEST(HostileInput, ControlZIsAByteLikeAnyOther) {
@@ -105,12 +108,13 @@ TEST(HostileInput, ControlZIsAByteLikeAnyOther) {
   const RunResult r =
       run_listing(control_z + kElevenListed + control_z + time_step_line("1.0E+00") +
                   time_step_line("2.0E+00") + bar_stress_table({{"11", "5.0E+00"}}));
+  // The table is step 2's; step 1 has none.
   ConsoleParts p = eleven_parts(6 + 1 + 1 + 1 + 2);
   p.notes =
       " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, for "
-      "element 11 at time 2.0000e+000. \n";
+      "element 11 at time 1.0000e+000. \n";
   EXPECT_EQ(r.console, whole_console(p));
-  EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 5.0000e+000") + row(kT2, kZero));
+  EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, kZero) + row(kT2, " 5.0000e+000"));
 }
 
 TEST(HostileInput, CarriageReturnAloneEndsNoLine) {
@@ -230,8 +234,8 @@ TEST(HostileInput, ExtremeNumbersInNodeRows) {
 
 TEST(HostileInput, MoreTimesAndColumnsThanTheTablesHold) {
   // 200005 steps, each a time line and a table of elements 1 and 2: the time
-  // table keeps 199999 values, the stress table 200000 columns, and nothing
-  // lands in the other element's row.
+  // table keeps 199999 values, the stress table as many rows, and nothing
+  // lands in the other element's row or past the last time.
   std::string listing =
       acceleration_table({1}) + bar_stress_table({{"1", "0.0E+00"}, {"2", "0.0E+00"}});
   const std::string header = kBarStressHeaderLine + " \n \n \n";
@@ -244,16 +248,19 @@ TEST(HostileInput, MoreTimesAndColumnsThanTheTablesHold) {
   const ExtractionState& s = *r.state;
   EXPECT_EQ(s.time_count, 199999);
   EXPECT_EQ(s.time_table[199999], 199999.0);
-  // Column k holds step k + 1's value; columns past the table would have
-  // run into element 2's row.
-  EXPECT_EQ(s.stress_table[0][199999], 200000.0F);
+  // Row k holds step k + 1's value; the steps past the time table are
+  // stored nowhere.
+  EXPECT_EQ(s.stress_table[0][199998], 199999.0F);
   EXPECT_EQ(s.stress_table[1][0], -1.0F);
-  EXPECT_EQ(s.stress_table[1][199999], -200000.0F);
+  EXPECT_EQ(s.stress_table[1][199998], -199999.0F);
+  EXPECT_EQ(s.stress_table[0][199999], 0.0F);
+  EXPECT_EQ(s.stress_table[1][199999], 0.0F);
+  EXPECT_EQ(s.findings.passed_over.count, 0);
   EXPECT_EQ(r.status, 0);
   const std::string& one = r.files.at("1_stressTH.dat");
   ASSERT_EQ(one.size(), 199999U * 29U);
   EXPECT_EQ(one.substr(0, 29), row(" 1.0000e+000", " 1.0000e+000"));
-  EXPECT_EQ(one.substr(one.size() - 29), row(" 2.0000e+005", " 2.0000e+005"));  // 199999
+  EXPECT_EQ(one.substr(one.size() - 29), row(" 2.0000e+005", " 2.0000e+005"));  // 199999, 199999
   EXPECT_EQ(r.files.at("2_stressTH.dat").substr(0, 29), row(" 1.0000e+000", "-1.0000e+000"));
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_console.hpp"
 #include "harness.hpp"
 #include "listing_builder.hpp"
 #include "reference_model.hpp"
@@ -123,22 +124,25 @@ TEST(LimitNotes, TimeTableOfMoreThan199999Values) {
   }
 }
 
-// The time step pass's 2000000 reads: a listing of exactly as many lines
-// is read to its end, one line more is not. The sample pass reads on past
-// them either way, and the plain model of the run says the same.
-TEST(LimitNotes, TimeStepPassReadLimit) {
-  const std::string start = acceleration_table({1}) + bar_stress_table({{"11", "1.0E+00"}}) +
-                            time_step_line("1.0") + bar_stress_table({{"11", "2.0E+00"}});
-  for (const long extra : {-1L, 0L, 1L}) {
-    std::string listing = start + filler(2000000 - lines_of(start) - 1 + extra);
-    listing += time_step_line("2.0");  // on the last line
-    const std::string what = std::to_string(lines_of(listing)) + " lines";
-    const RunResult r = run_both_ways(listing, what);
-    EXPECT_EQ(limit_notes(r.console), extra > 0 ? read_limit_note(2000000) : "") << what;
-    EXPECT_EQ(r.files.at("11_stressTH.dat").size(), (extra > 0 ? 1U : 2U) * 29U) << what;
-    const ModelRun model = model_run(listing);
-    EXPECT_EQ(model.notes, after_files(r.console)) << what;
-  }
+// The passes over time read to the end of the listing, however long: a
+// step just past 2000000 reads and one past 5000000 are in the files, under
+// their own times, with no note, and the counter counts every outer read.
+TEST(LimitNotes, ThePassesOverTimeReadPastTwoAndFiveMillionReads) {
+  std::string listing = acceleration_table({1}) + bar_stress_table({{"11", "1.0E+00"}});
+  listing += filler(2000050 - lines_of(listing)) + time_step_line("1.0") +
+             bar_stress_table({{"11", "2.0E+00"}});
+  listing += filler(5000050 - lines_of(listing)) + time_step_line("2.0") +
+             bar_stress_table({{"11", "3.0E+00"}});
+  const RunResult r = run_both_ways(listing, "past five million reads");
+  EXPECT_EQ(limit_notes(r.console), "");
+  EXPECT_EQ(r.files.at("11_stressTH.dat"),
+            row(" 1.0000e+000", " 2.0000e+000") + row(" 2.0000e+000", " 3.0000e+000"));
+  const ModelRun model = model_run(listing);
+  EXPECT_GT(model.counter, 5000000);
+  EXPECT_NE(r.console.find("\n\n ref 2    i=" + std::to_string(model.counter) + " \n"),
+            std::string::npos);
+  EXPECT_EQ(model.notes, after_files(r.console));
+  EXPECT_EQ(r.status, 0);
 }
 
 // Without any bar stress header the locate step spends its 2000000 reads:
@@ -153,12 +157,27 @@ TEST(LimitNotes, LocateStepReadLimit) {
   }
 }
 
+// The element list's table past the locate step's 2000000 reads: the
+// stresses are not found, but the times are, to the end of the listing,
+// and the files have their rows.
+TEST(LimitNotes, TheLocateStepsLimitStopsTheStressesNotTheTimes) {
+  std::string listing = acceleration_table({1});
+  listing += filler(2000000 - lines_of(listing)) + bar_stress_table({{"11", "1.0E+00"}}) +
+             time_step_line("1.0") + bar_stress_table({{"11", "2.0E+00"}}) + time_step_line("2.0") +
+             bar_stress_table({{"11", "3.0E+00"}});
+  const RunResult r = run_both_ways(listing, "header past the locate step");
+  EXPECT_EQ(limit_notes(r.console), read_limit_note(2000000));
+  EXPECT_EQ(r.files.at("11_stressTH.dat"),
+            row(" 1.0000e+000", " 0.0000e+000") + row(" 2.0000e+000", " 0.0000e+000"));
+  EXPECT_EQ(model_run(listing).notes, after_files(r.console));
+}
+
 // The node table scan's 5000000 reads, on a listing without an
 // acceleration header but with a bar stress table at its top, which the
 // collection step reads on from: a listing of exactly 5000000 lines is read
-// to its end; one line more stops the scan, three stop the collection too
-// (its outer reads start at the third line).
-TEST(LimitNotes, ScanAndCollectionReadLimits) {
+// to its end; one line more stops the scan, and the collection, which has
+// no read limit, reads past it.
+TEST(LimitNotes, NodeTableScanReadLimit) {
   const std::string start = bar_stress_table({{"11", "1.0E+00"}});
   for (const long extra : {0L, 1L, 3L}) {
     const std::string listing = start + filler(5000000 - lines_of(start) + extra);
@@ -170,15 +189,15 @@ TEST(LimitNotes, ScanAndCollectionReadLimits) {
   }
 }
 
-// A listing that meets two read limits: the time step pass stops at its
-// 2000000th read and the collection step at its 5000000th, both with lines
-// left. The note names the smaller, and the counter stops at the limit.
+// A listing that meets two read limits: without either header, the node
+// table scan stops at its 5000000th read and the locate step at its
+// 2000000th, both with lines left. The note names the smaller, and the
+// counter stops at the limit.
 TEST(LimitNotes, OfTwoLimitsMetTheSmallerIsNamed) {
-  const std::string start = acceleration_table({1}) + bar_stress_table({{"11", "1.0E+00"}});
-  const std::string listing = start + filler(5000000);
+  const std::string listing = filler(5000001);
   const RunResult r = run_both_ways(listing, "two limits");
   EXPECT_EQ(limit_notes(r.console), read_limit_note(2000000));
-  EXPECT_NE(r.console.find("\n\n ref 2    i=5000000 \n"), std::string::npos);
+  EXPECT_NE(r.console.find("\n\n ref 2    i=2000000 \n"), std::string::npos);
   EXPECT_EQ(model_run(listing).notes, after_files(r.console));
 }
 

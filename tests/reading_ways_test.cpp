@@ -83,6 +83,138 @@ TEST(ReadingWays, WholeRunsOverManyFullBlocks) {
   run_every_way(random.listing(5 * (std::size_t{1} << 17)), {0}, "five blocks");
 }
 
+// Layouts where the tables do not follow the steps one for one: steps
+// without a table, steps printed again, tables of their own under one step.
+// Each stress goes to the time it was printed under, every way of reading,
+// as the plain model (which places pairs by their offsets) says.
+struct StepOutput {
+  std::string time;  // the time line's time; empty: no time line
+  int tables = 1;    // the tables printed under it, each a value of 11 and 12
+  bool with_maximum = true;
+  bool without_12 = false;
+  // The table's last line is 12's first, with no MAXIMUM: the next line
+  // read, the next step's time line when it is numeric, is taken as its
+  // second.
+  bool cut_after_12 = false;
+  bool page_heading = true;  // before the time line
+};
+
+std::string layout(const std::vector<StepOutput>& steps, bool initial_over_two_pages = false) {
+  std::string listing = acceleration_table({1});
+  if (initial_over_two_pages) {
+    const std::string first_page = bar_stress_table({{"11", "0.1E+00"}}, false);
+    listing += first_page + kPageHeading + bar_stress_table({{"12", "0.2E+00"}});
+  } else {
+    listing += bar_stress_table({{"11", "0.1E+00"}, {"12", "0.2E+00"}});
+  }
+  int printed = 0;
+  for (const StepOutput& step : steps) {
+    if (!step.time.empty()) {
+      listing += (step.page_heading ? kPageHeading : "") + time_step_line(step.time);
+    }
+    for (int t = 0; t < step.tables; ++t) {
+      ++printed;
+      Rows rows = {{"11", std::to_string(printed) + ".1E+00"}};
+      if (!step.without_12) rows.emplace_back("12", "-" + std::to_string(printed) + ".2E+00");
+      std::string table = bar_stress_table(rows, step.with_maximum && !step.cut_after_12);
+      if (step.cut_after_12) table.erase(table.rfind("           -1.0E+00"));
+      listing += table;
+    }
+  }
+  return listing;
+}
+
+std::vector<StepOutput> steps_of(const std::vector<std::string>& times) {
+  std::vector<StepOutput> steps;
+  for (const std::string& time : times)
+    steps.push_back({time});
+  return steps;
+}
+
+TEST(ReadingWays, EachStressUnderItsOwnTime) {
+  const std::vector<std::string> ten = {"1.0", "2.0", "3.0", "4.0", "5.0",
+                                        "6.0", "7.0", "8.0", "9.0", "10.0"};
+  struct Case {
+    const char* name;
+    std::string listing;
+  };
+  std::vector<StepOutput> without_3 = steps_of(ten), without_4_5 = steps_of(ten),
+                          restart = steps_of({"1.0", "2.0", "3.0", "4.0", "5.0", "6.0"}),
+                          twice = steps_of(ten), subcase = steps_of({"1.0", "2.0", "3.0"}),
+                          two_tables = steps_of(ten), one_over = steps_of({"1.0", "2.0"}),
+                          no_maximum = steps_of(ten), last_without = steps_of(ten),
+                          falls_back = steps_of({"1.0", "2.0", "3.0", "2.5", "4.0", "3.5", "5.0"}),
+                          cut = steps_of({"1.0E+00", "2.0E+00", "3.0E+00", "4.0E+00"});
+  without_3[2].tables = 0;
+  without_4_5[3].tables = without_4_5[4].tables = 0;
+  for (const char* t : {"4.0", "5.0", "6.0", "7.0", "8.0"})
+    restart.push_back({t});
+  twice.insert(twice.begin() + 3, twice[2]);
+  for (const char* t : {"1.0", "2.0", "3.0", "4.0"})
+    subcase.push_back({t});
+  two_tables[1].tables = 2;
+  one_over[1].tables = 0;
+  one_over.push_back({"", 1});
+  for (StepOutput& step : no_maximum)
+    step.with_maximum = false;
+  no_maximum[4].without_12 = no_maximum[7].without_12 = true;
+  last_without.back().tables = 0;
+  cut[1].cut_after_12 = true;
+  cut[2].page_heading = false;
+  const Case cases[] = {
+      {"a step without a table", layout(without_3)},
+      {"two steps in a row without one", layout(without_4_5)},
+      {"a restart repeating steps", layout(restart)},
+      {"a step printed twice", layout(twice)},
+      {"a second subcase from its first time again", layout(subcase)},
+      {"two tables in a step", layout(two_tables)},
+      {"one value passed over", layout(one_over)},
+      {"an initial state continued on a new page", layout(steps_of(ten), true)},
+      {"tables without MAXIMUM and a row missing", layout(no_maximum)},
+      {"the last step without a table", layout(last_without)},
+      {"a time that falls back and rises again", layout(falls_back)},
+      {"a numeric time line read as a row's second line", layout(cut)},
+  };
+  for (const Case& c : cases) {
+    run_every_way(c.listing, {200, 777, 4096}, c.name);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// What the model and the product agree on above, shown: a step without a
+// table leaves its own row empty and says so, every later row holds its own
+// step's stress, and a restart's repeated steps change nothing but a note.
+TEST(ReadingWays, AStepWithoutATableAndARestartAsTheFilesShowThem) {
+  std::vector<StepOutput> steps = steps_of({"1.0", "2.0", "3.0", "4.0"});
+  steps[1].tables = 0;
+  const RunResult gap = run_listing(layout(steps));
+  EXPECT_EQ(gap.files.at("11_stressTH.dat"),
+            row(" 1.0000e+000", " 1.1000e+000") + row(" 2.0000e+000", " 0.0000e+000") +
+                row(" 3.0000e+000", " 2.1000e+000") + row(" 4.0000e+000", " 3.1000e+000"));
+  EXPECT_NE(gap.console.find(" Note: 2 stress values were not found in the listing; the files "
+                             "hold 0.0 for them, the first for element 11 at time 2.0000e+000. \n"),
+            std::string::npos);
+  EXPECT_EQ(gap.status, 0);
+
+  steps = steps_of({"1.0", "2.0", "3.0", "2.0", "3.0", "4.0"});
+  const std::string listing = layout(steps);
+  const RunResult restart = run_listing(listing);
+  EXPECT_EQ(restart.files.at("12_stressTH.dat"),
+            row(" 1.0000e+000", "-1.2000e+000") + row(" 2.0000e+000", "-2.2000e+000") +
+                row(" 3.0000e+000", "-3.2000e+000") + row(" 4.0000e+000", "-6.2000e+000"));
+  // Both tables after the repeated 2.0 belong to step 3, which has its own.
+  const std::size_t repeated = listing.find(time_step_line("2.0"), listing.find("3.0\n"));
+  const long line =
+      1 + static_cast<long>(std::count(
+              listing.begin(), listing.begin() + static_cast<long>(listing.find("  11 ", repeated)),
+              '\n'));
+  const std::string last_file = " File: 12_stressTH.dat opened. \n";
+  EXPECT_EQ(restart.console.substr(restart.console.rfind(last_file) + last_file.size()),
+            " Note: 4 stress values were passed over, each under a time that already had one for "
+            "its element; the first of them: element 11 at line " +
+                std::to_string(line) + ". \n");
+}
+
 // A read of the listing that fails, at offsets on and off the edges of every
 // block size and of the lines the scans look for: the run reads up to the
 // failure, counts the listing ended from there (also after a rewind),

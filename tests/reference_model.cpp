@@ -36,10 +36,13 @@ int PlainListing::peek() {
   return at_end() ? -1 : static_cast<unsigned char>(bytes_[pos_]);
 }
 
-long PlainListing::failed_line() const {
-  if (!failed_) return 0;
+long PlainListing::line_at(std::size_t at) const {
   return 1 + static_cast<long>(
-                 std::count(bytes_.begin(), bytes_.begin() + static_cast<long>(fails_from_), '\n'));
+                 std::count(bytes_.begin(), bytes_.begin() + static_cast<long>(at), '\n'));
+}
+
+long PlainListing::failed_line() const {
+  return failed_ ? line_at(fails_from_) : 0;
 }
 
 bool PlainListing::read_line(std::string& line) {
@@ -212,38 +215,61 @@ struct Model {
     in.rewind();
   }
 
+  // Where each time step line that marks a step begins: those whose time
+  // exceeds the last one kept, kept or not.
+  std::vector<std::size_t> steps_at;
+
   void time_step_pass() {
     std::string line;
-    for (out.counter = 0; out.counter < 2000000; ++out.counter) {
+    for (out.counter = 0;; ++out.counter) {
+      const std::size_t at = in.offset();
       if (!in.read_line(line)) break;
       if (!has(line, "TIME STEP =")) continue;
       split(line, 9);
       const double time = to_real(slots[7]);
       const double last = out.times.empty() ? -999.0 : out.times.back();
       if (!(time > last)) continue;
+      steps_at.push_back(at);
       if (out.times.size() < 199999) {
         out.times.push_back(time);
       } else {
         times_full = true;
       }
     }
-    if (out.counter == 2000000) stopped(2000000);
     in.rewind();
   }
 
-  void store(std::size_t e, std::size_t column, float value) {
-    if (column >= 200000) return;
+  long passed_over = 0;
+  std::int32_t first_passed_id = 0;
+  long first_passed_line = 0;
+
+  // The pair whose first line begins at `at` goes to the time row of the
+  // last step marked before it; a cell keeps the first value it gets.
+  void store(std::size_t e, std::size_t at, std::int32_t id, float value) {
+    const auto marked = static_cast<std::size_t>(
+        std::lower_bound(steps_at.begin(), steps_at.end(), at) - steps_at.begin());
+    if (marked == 0 || marked - 1 >= 199999) return;
+    const std::size_t column = marked - 1;
     std::vector<float>& row = out.stresses[e];
     if (row.size() <= column) row.resize(column + 1, 0.0F);
-    row[column] = value;
     if (stored[e].size() <= column) stored[e].resize(column + 1, false);
+    if (stored[e][column]) {
+      if (passed_over++ == 0) {
+        first_passed_id = id;
+        first_passed_line = in.line_at(at);
+      }
+      return;
+    }
+    row[column] = value;
     stored[e][column] = true;
   }
 
-  void table(std::size_t& column) {
+  void table() {
     std::string& first = window[0];
     std::string& second = window[1];
-    while (in.read_line(first)) {
+    for (;;) {
+      const std::size_t at = in.offset();
+      if (!in.read_line(first)) return;
       if (has(first, "MAXIMUM")) return;
       if (!numeric(first)) continue;
       if (has(first, "S") || has(first, "F")) continue;
@@ -253,9 +279,7 @@ struct Model {
       const std::int32_t id = to_integer(slots[1]);
       const float value = to_single(to_real(slots[8]));
       for (std::size_t e = 0; e < out.elements.size(); ++e) {
-        if (out.elements[e] != id) continue;
-        store(e, column, value);
-        if (e + 1 == out.elements.size()) ++column;
+        if (out.elements[e] == id) store(e, at, id, value);
       }
     }
   }
@@ -276,14 +300,12 @@ struct Model {
         continue;
       }
       out.console += "\n bar stress \n";
-      std::size_t column = 0;
-      // The first table is a time step's when a time step line came before it.
-      if (after_a_time_step) table(column);
-      for (out.counter = 0; out.counter < 5000000; ++out.counter) {
-        if (!in.read_line(window[0])) return;
-        if (has(window[0], header)) table(column);
+      // The first table is read as a table when a time step line came
+      // before it; its pairs are stored only under a step marked before.
+      if (after_a_time_step) table();
+      for (out.counter = 0; in.read_line(window[0]); ++out.counter) {
+        if (has(window[0], header)) table();
       }
-      stopped(5000000);
       return;
     }
     if (read) stopped(2000000);
@@ -314,6 +336,18 @@ struct Model {
       n += " Note: no time value was found; the files hold no rows. \n";
     }
     n += missing_note();
+    if (passed_over == 1) {
+      n += " Note: 1 stress value was passed over, under a time that already had one for its "
+           "element: element " +
+           std::to_string(first_passed_id) + " at line " + std::to_string(first_passed_line) +
+           ". \n";
+    } else if (passed_over > 1) {
+      n += " Note: " + std::to_string(passed_over) +
+           " stress values were passed over, each under a time that already had one for its "
+           "element; the first of them: element " +
+           std::to_string(first_passed_id) + " at line " + std::to_string(first_passed_line) +
+           ". \n";
+    }
     return n;
   }
 

@@ -28,6 +28,10 @@ class PlainListing {
   // file before the first) and the first field's value.
   int read_node_row(std::int32_t& id);
   void rewind() { pos_ = 0; }
+  // The offset of the next byte a read takes.
+  std::size_t offset() const { return pos_; }
+  // The line (1 + the line feeds before it) that holds the byte at `at`.
+  long line_at(std::size_t at) const;
   bool at_end() const { return pos_ >= bytes_.size() || (failed_ && pos_ >= fails_from_); }
   // The line that holds the byte a read failed at, or 0.
   long failed_line() const;
@@ -54,7 +58,7 @@ struct ModelRun {
   std::vector<double> times;
   std::vector<std::int32_t> elements;
   std::vector<std::vector<float>> stresses;  // per element, per column written
-  std::int32_t counter = 0;
+  std::int64_t counter = 0;
   std::vector<std::string> slots;  // the token slots at the end
 };
 

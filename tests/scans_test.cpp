@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "expected_console.hpp"
 #include "harness.hpp"
 #include "listing_builder.hpp"
@@ -137,17 +139,37 @@ TEST(TimeStepPass, KeepsOnlyStrictlyIncreasingValues) {
 }
 
 // Elements 11, 12 and 13 from an initial state's table, which is passed
-// over; a time line before each of `tables`, and one more for time 1.0 just
-// after the initial table: row k then holds the stress of table k + 1.
+// over; then step k + 1 (time k + 1) and its output, tables[k].
 std::string three_elements(const std::vector<std::string>& tables) {
-  std::string listing =
-      acceleration_table({1}) +
-      bar_stress_table({{"11", "1.1E+00"}, {"12", "1.2E+00"}, {"13", "1.3E+00"}}) +
-      time_step_line("1.0E+00");
+  std::string listing = acceleration_table({1}) +
+                        bar_stress_table({{"11", "1.1E+00"}, {"12", "1.2E+00"}, {"13", "1.3E+00"}});
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    listing += time_step_line(std::to_string(i + 2) + ".0E+00") + tables[i];
+    listing += time_step_line(std::to_string(i + 1) + ".0E+00") + tables[i];
   }
   return listing;
+}
+
+std::string tail_notes(const RunResult& r) {
+  const std::size_t last = r.console.rfind("_stressTH.dat opened. \n");
+  return r.console.substr(r.console.find('\n', last) + 1);
+}
+
+std::string passed_over_note(long count, int id, long line) {
+  if (count == 1) {
+    return " Note: 1 stress value was passed over, under a time that already had one for its "
+           "element: element " +
+           std::to_string(id) + " at line " + std::to_string(line) + ". \n";
+  }
+  return " Note: " + std::to_string(count) +
+         " stress values were passed over, each under a time that already had one for its "
+         "element; the first of them: element " +
+         std::to_string(id) + " at line " + std::to_string(line) + ". \n";
+}
+
+long line_of(const std::string& listing, const std::string& text, std::size_t from = 0) {
+  const std::size_t at = listing.find(text, from);
+  return 1 + static_cast<long>(
+                 std::count(listing.begin(), listing.begin() + static_cast<long>(at), '\n'));
 }
 
 TEST(StressSamplePass, TableWithoutMaximumRunsIntoTheNext) {
@@ -157,18 +179,21 @@ TEST(StressSamplePass, TableWithoutMaximumRunsIntoTheNext) {
       bar_stress_table({{"11", "4.1E+00"}, {"12", "4.2E+00"}, {"13", "4.3E+00"}}),
   }));
   // The second table's lines are read by the first one's table loop and not
-  // counted: 11 after the first header, 3 for the first table, 3 for the third.
-  EXPECT_NE(r.console.find("\n\n ref 2    i=17 \n"), std::string::npos);
-  EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 2.1000e+000") + row(kT2, " 3.1000e+000") +
-                                               row(kT3, " 4.1000e+000") + row(kT4, kZero));
-  EXPECT_EQ(r.files.at("13_stressTH.dat"), row(kT1, " 2.3000e+000") + row(kT2, " 3.3000e+000") +
-                                               row(kT3, " 4.3000e+000") + row(kT4, kZero));
+  // counted: 10 after the first header, 3 for the first table, 3 for the
+  // third. Its time line, read there too, still marks its step.
+  EXPECT_NE(r.console.find("\n\n ref 2    i=16 \n"), std::string::npos);
+  EXPECT_EQ(r.files.at("11_stressTH.dat"),
+            row(kT1, " 2.1000e+000") + row(kT2, " 3.1000e+000") + row(kT3, " 4.1000e+000"));
+  EXPECT_EQ(r.files.at("13_stressTH.dat"),
+            row(kT1, " 2.3000e+000") + row(kT2, " 3.3000e+000") + row(kT3, " 4.3000e+000"));
+  EXPECT_EQ(tail_notes(r), "");
 }
 
 TEST(StressSamplePass, CapitalFThrowsThePairingOneLineOff) {
   // 12's first line holds an F: skipped alone, its second line pairs with
-  // 13's first, and 13's second with the numeric MAXIMUM line, which then
-  // ends nothing. 13, the last element, is never matched: the column stays 0.
+  // 13's first (id -1, not listed), and 13's second with the numeric MAXIMUM
+  // line, which then ends nothing: the loop runs on into step 3's table,
+  // whose 11 still goes to step 3.
   const Rows rows = {{"11", "2.1E+00"}, {"12F", "2.2E+00"}, {"13", "2.3E+00"}};
   const Rows later = {{"11", "3.1E+00"}, {"12F", "3.2E+00"}, {"13", "3.3E+00"}};
   const RunResult r =
@@ -178,31 +203,34 @@ TEST(StressSamplePass, CapitalFThrowsThePairingOneLineOff) {
   EXPECT_EQ(element_part(r), element_echo(kBarStressHeaderLine, {11, 12, 13}));
   EXPECT_NE(r.console.find("\n\n ref 2    i=14 \n"), std::string::npos);
   EXPECT_EQ(r.files.at("11_stressTH.dat"),
-            row(kT1, " 3.1000e+000") + row(kT2, kZero) + row(kT3, kZero));
+            row(kT1, kZero) + row(kT2, " 2.1000e+000") + row(kT3, " 3.1000e+000"));
   EXPECT_EQ(r.files.at("12_stressTH.dat"), row(kT1, kZero) + row(kT2, kZero) + row(kT3, kZero));
   EXPECT_EQ(r.files.at("13_stressTH.dat"), r.files.at("12_stressTH.dat"));
 }
 
-TEST(StressSamplePass, LastElementListedTwiceAdvancesTheColumnTwice) {
+TEST(StressSamplePass, AnIdListedTwiceFillsBothCellsAndASecondRowOfItIsPassedOver) {
   const Rows rows_of_list = {{"11", "1.0E+00"}, {"12", "1.0E+00"}, {"11", "1.0E+00"}};
-  const RunResult r =
-      run_listing(acceleration_table({1}) + bar_stress_table(rows_of_list) +
-                  time_step_line("1.0E+00") + time_step_line("2.0E+00") +
-                  bar_stress_table({{"11", "2.1E+00"}, {"12", "2.2E+00"}, {"11", "2.3E+00"}}) +
-                  time_step_line("3.0E+00") +
-                  bar_stress_table({{"11", "3.1E+00"}, {"12", "3.2E+00"}, {"11", "3.3E+00"}}));
-  const std::string opened =
-      " File: 11_stressTH.dat opened. \n File: 12_stressTH.dat opened. \n"
-      " File: 11_stressTH.dat opened. \n";
-  // 12 is missing from columns 0 and 2; 11, listed twice, is in every column.
-  const std::string note =
-      " Note: 2 stress values were not found in the listing; the files hold 0.0 for them, the "
-      "first for element 12 at time 1.0000e+000. \n";
-  EXPECT_EQ(r.console.substr(r.console.size() - opened.size() - note.size()), opened + note);
+  const std::string listing =
+      acceleration_table({1}) + bar_stress_table(rows_of_list) + time_step_line("1.0E+00") +
+      time_step_line("2.0E+00") +
+      bar_stress_table({{"11", "2.1E+00"}, {"12", "2.2E+00"}, {"11", "2.3E+00"}}) +
+      time_step_line("3.0E+00") +
+      bar_stress_table({{"11", "3.1E+00"}, {"12", "3.2E+00"}, {"11", "3.3E+00"}});
+  const RunResult r = run_listing(listing);
+  // Step 1 has no table: its row holds no value of any position. The second
+  // row of 11 in each table finds both cells of 11 filled.
+  const std::string notes =
+      " Note: 3 stress values were not found in the listing; the files hold 0.0 for them, the "
+      "first for element 11 at time 1.0000e+000. \n" +
+      passed_over_note(4, 11,
+                       line_of(listing,
+                               "  11   1.0E+00  2.0E+00  3.0E+00  4.0E+00  "
+                               "5.0E+00  6.0E+00  2.3E+00"));
+  EXPECT_EQ(tail_notes(r), notes);
   EXPECT_EQ(r.files.at("11_stressTH.dat"),
-            row(kT1, " 2.1000e+000") + row(kT2, " 2.3000e+000") + row(kT3, " 3.1000e+000"));
+            row(kT1, kZero) + row(kT2, " 2.1000e+000") + row(kT3, " 3.1000e+000"));
   EXPECT_EQ(r.files.at("12_stressTH.dat"),
-            row(kT1, kZero) + row(kT2, " 2.2000e+000") + row(kT3, kZero));
+            row(kT1, kZero) + row(kT2, " 2.2000e+000") + row(kT3, " 3.2000e+000"));
 }
 
 TEST(StressSamplePass, AMaximumLineEndsTheTableThoughItHoldsAnS) {
@@ -214,28 +242,35 @@ TEST(StressSamplePass, AMaximumLineEndsTheTableThoughItHoldsAnS) {
           "  MAXIMUM STRESS\n" + row_pair("11", "9.9E+00") + row_pair("13", "9.9E+00"),
       bar_stress_table({{"11", "3.1E+00"}, {"12", "3.2E+00"}, {"13", "3.3E+00"}}),
   }));
-  EXPECT_EQ(r.files.at("11_stressTH.dat"),
-            row(kT1, " 2.1000e+000") + row(kT2, " 3.1000e+000") + row(kT3, kZero));
+  EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 2.1000e+000") + row(kT2, " 3.1000e+000"));
+  EXPECT_EQ(tail_notes(r), "");
 }
 
 TEST(StressSamplePass, OrderMissingRowsShortRowsAndFloatRounding) {
-  const RunResult r = run_listing(three_elements({
-      // 13 before 12: 12's value goes into the next column.
+  const std::string listing = three_elements({
+      // 13 before 12: the order of the rows does not matter.
       bar_stress_table({{"11", "2.1E+00"}, {"13", "2.3E+00"}, {"12", "2.2E+00"}}),
-      // No 13: the column does not move, the next table writes it again.
+      // No 13: its cell of step 2 stays empty, and the next step's table
+      // does not fill it.
       bar_stress_table({{"11", "9.9E+00"}, {"12", "9.8E+00"}}),
       // 12's value has more digits than a float holds; 13's is beyond it;
-      // 11 with fewer than eight tokens takes slot 8 of the row before it, 13's.
+      // a second table under the same step: 11 with fewer than eight tokens
+      // takes slot 8 of the row before it, 13's, and 13 has its value.
       bar_stress_table({{"12", "1.23456789012E+00"}, {"13", "1.0E+39"}}) + "     SUBCASE 1\n" +
           kBarStressHeaderLine + " H\n H\n H\n" + "  11  1.0E+00\n" + " 2.0E+00\n" +
           row_pair("13", "-4.5E+00") + "  MAXIMUM\n",
-  }));
-  EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 2.1000e+000") + row(kT2, " 9.9000e+000") +
-                                               row(kT3, " 1.#INFe+000") + row(kT4, kZero));
+  });
+  const RunResult r = run_listing(listing);
+  EXPECT_EQ(r.files.at("11_stressTH.dat"),
+            row(kT1, " 2.1000e+000") + row(kT2, " 9.9000e+000") + row(kT3, " 1.#INFe+000"));
   EXPECT_EQ(r.files.at("12_stressTH.dat"),
-            row(kT1, kZero) + row(kT2, " 1.2346e+000") + row(kT3, kZero) + row(kT4, kZero));
-  EXPECT_EQ(r.files.at("13_stressTH.dat"), row(kT1, " 2.3000e+000") + row(kT2, " 1.#INFe+000") +
-                                               row(kT3, "-4.5000e+000") + row(kT4, kZero));
+            row(kT1, " 2.2000e+000") + row(kT2, " 9.8000e+000") + row(kT3, " 1.2346e+000"));
+  EXPECT_EQ(r.files.at("13_stressTH.dat"),
+            row(kT1, " 2.3000e+000") + row(kT2, kZero) + row(kT3, " 1.#INFe+000"));
+  EXPECT_EQ(tail_notes(r),
+            " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, for "
+            "element 13 at time 2.0000e+000. \n" +
+                passed_over_note(1, 13, line_of(listing, row_pair("13", "-4.5E+00"))));
 }
 
 }  // namespace

@@ -87,9 +87,10 @@ TEST(SharedReads, ListingsOfManyBlocks) {
   expect_same_every_way("many blocks, last line cut", listing.substr(0, listing.size() - 7));
 }
 
-TEST(SharedReads, TheTimeStepPassStopsAtItsReadLimit) {
-  // Time lines on reads 1,999,996 to 2,000,005: only those up to the
-  // 2,000,000th read count, though the sample pass reads on past them.
+TEST(SharedReads, TheTimeStepPassReadsToTheEnd) {
+  // Time lines on reads 1,999,996 to 2,000,005, past the sample pass's
+  // search for its first table: every one counts, and the table after them
+  // is the last step's.
   std::string listing = acceleration_table({1}) + bar_stress_table({{"11", "1.0E+00"}});
   long lines = static_cast<long>(std::count(listing.begin(), listing.end(), '\n'));
   listing.reserve(4200000);
@@ -98,7 +99,9 @@ TEST(SharedReads, TheTimeStepPassStopsAtItsReadLimit) {
   for (int step = 1; step <= 10; ++step)
     listing += time_step_line(std::to_string(step) + ".0");
   listing += bar_stress_table({{"11", "5.0E+00"}});
-  EXPECT_EQ(expect_same_every_way("read limit", listing, false).run.state->time_count, 5);
+  const Outcome usual = expect_same_every_way("past two million reads", listing, false);
+  EXPECT_EQ(usual.run.state->time_count, 10);
+  EXPECT_EQ(usual.run.state->stress_table[0][9], 5.0F);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "listing/row_tokens.hpp"
 #include "listing/stress_sample_pass.hpp"
@@ -13,32 +12,33 @@ namespace corvel {
 
 namespace {
 
-// The time step pass watches up to its own read limit: the sample pass must
-// read at least as far unless the listing ends first. Its locate step reads
-// on (or counts on at the end of the file) to its limit, and its collection
-// step, once started, to its own.
-static_assert(kLocateReads >= kTimeStepReads && kCollectReads >= kTimeStepReads,
-              "one read serves the time step pass only while the sample pass reads as far");
-
-// The shared read's record, for one run: the time step pass splits into
-// slots of its own while the sample pass owes the state's slots it has not
-// split itself (SlotsOwed); when the time step pass has ended, the owed
-// slots take its values and the owed samples the stress of its slot.
-struct SharedRead {
+// The watch over the sample pass's reads: the steps the time step lines
+// marked so far, found with slots of the watch's own. Over one shared read
+// it is the time step pass itself, and the sample pass owes the state's
+// slots it has not split itself (SlotsOwed): when the read has ended, the
+// owed slots take the time step pass's values and the owed samples the
+// stress of its slot. Over the second of two reads it only finds again the
+// steps the pass marked.
+struct StepWatch {
   ExtractionState* state;
-  TokenSlots time_slots;
-  SlotsOwed owed;
+  TokenSlots slots;
+  std::int64_t steps = 0;
 };
 
 void take_watched_line(void* context, std::string_view line) {
-  auto& read = *static_cast<SharedRead*>(context);
-  take_time_step_line(*read.state, read.time_slots, line);
+  auto& watch = *static_cast<StepWatch*>(context);
+  if (take_time_step_line(*watch.state, watch.slots, line)) ++watch.steps;
 }
 
-void settle_owed(ExtractionState& state, const SharedRead& read) {
-  for (int n = read.owed.split_through + 1; n <= kTokenSlots; ++n)
-    state.token_slots.slot[n] = read.time_slots.slot[n];
-  const float owed_stress = stress_value(read.time_slots.slot[kStressToken]);
+void find_watched_step(void* context, std::string_view line) {
+  auto& watch = *static_cast<StepWatch*>(context);
+  if (marks_next_step(*watch.state, watch.slots, line, watch.steps)) ++watch.steps;
+}
+
+void settle_owed(ExtractionState& state, const StepWatch& watch, const SlotsOwed& owed) {
+  for (int n = owed.split_through + 1; n <= kTokenSlots; ++n)
+    state.token_slots.slot[n] = watch.slots.slot[n];
+  const float owed_stress = stress_value(watch.slots.slot[kStressToken]);
   for (std::int32_t e = 0; e < state.element_count; ++e) {
     float* row = state.stress_table[e];
     std::replace_if(
@@ -52,17 +52,24 @@ void settle_owed(ExtractionState& state, const SharedRead& read) {
 void read_times_and_samples(ExtractionState& state, bool share_reads) {
   ListingReader& in = *state.input_stream;
   if (!share_reads || !at_first_byte(in)) {
+    StepWatch again{&state, state.token_slots};
     read_time_steps(state);
+    watch_lines(in, LineWatch{kTimeStepMark, find_watched_step, &again});
     SlotsOwed nothing_owed;
-    collect_stress_samples(state, nothing_owed);
+    collect_stress_samples(state, nothing_owed, again.steps);
+    end_watch(in);
     return;
   }
-  SharedRead read{&state, state.token_slots, SlotsOwed{0}};
-  watch_lines(in, LineWatch{kTimeStepMark, kTimeStepReads, take_watched_line, &read});
-  collect_stress_samples(state, read.owed);
-  if (watch_stopped_early(in)) note_read_limit(state, kTimeStepReads);
+  StepWatch pass{&state, state.token_slots};
+  SlotsOwed owed{0};
+  watch_lines(in, LineWatch{kTimeStepMark, take_watched_line, &pass});
+  collect_stress_samples(state, owed, pass.steps);
+  // The sample pass's search for its first table may stop at its read
+  // limit: the time step pass reads on to the end.
+  for (LineView rest; read_view(in, rest);) {
+  }
   end_watch(in);
-  settle_owed(state, read);
+  settle_owed(state, pass, owed);
 }
 
 }  // namespace corvel

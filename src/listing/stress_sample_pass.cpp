@@ -63,33 +63,49 @@ bool holds_rejected_capital(std::string_view text) {
          text.find(kRejectF) != std::string_view::npos;
 }
 
-// Stores the value at every position holding the id, in the current column;
-// matching the last position moves the column on. The column has no bound of
-// its own; 64 bits keep it from wrapping on any listing, and columns past the
-// table are counted but not stored.
-void store_sample(ExtractionState& state, const ElementPositions& index, std::int32_t id,
-                  float value, std::int64_t& column) {
-  const Positions at = positions_of(index, id);
-  if (column < kSampleColumns) {
-    for (int word = 0; word < 2; ++word) {
-      for (std::uint64_t bits = at.bits[word]; bits != 0; bits &= bits - 1) {
-        const int row = word * 64 + std::countr_zero(bits);
-        state.stress_table[row][column] = value;
-        mark_stored(state, row, column);
+// A row pair's place in the listing: the time row of the step it was
+// printed under, and its first line, for the note of a value passed over.
+struct PairAt {
+  std::int64_t time_row;
+  const LineView& first;
+};
+
+void pass_over(ExtractionState& state, std::int32_t id, const PairAt& at) {
+  ExtractionState::PassedOver& passed = state.findings.passed_over;
+  if (passed.count++ > 0) return;
+  passed.first_id = id;
+  passed.first_line = line_of_read(*state.input_stream, at.first);
+}
+
+// Stores the value at every position holding the id, in the pair's time
+// row, where no value was stored before. A row before the first step or
+// past the time table is not stored.
+void store_sample(ExtractionState& state, const ElementPositions& index, const RowSample& row,
+                  const PairAt& at) {
+  static_assert(kSampleColumns >= kTimeSlots - 1);
+  if (at.time_row < 0 || at.time_row >= kTimeSlots - 1) return;
+  const auto column = static_cast<std::int32_t>(at.time_row);
+  const Positions positions = positions_of(index, row.id);
+  if ((positions.bits[0] | positions.bits[1]) == 0) return;
+  for (int word = 0; word < 2; ++word) {
+    for (std::uint64_t bits = positions.bits[word]; bits != 0; bits &= bits - 1) {
+      const int e = word * 64 + std::countr_zero(bits);
+      if (is_stored(state, e, column)) {
+        pass_over(state, row.id, at);
+        continue;
       }
-    }
-    if ((at.bits[0] | at.bits[1]) != 0 && column >= state.stress_columns_written) {
-      state.stress_columns_written = static_cast<std::int32_t>(column + 1);
+      state.stress_table[e][column] = row.stress;
+      mark_stored(state, e, column);
     }
   }
-  if (state.element_count > 0 && at.holds(state.element_count - 1)) ++column;
+  state.stress_columns_written = std::max(state.stress_columns_written, column + 1);
 }
 
 // One bar stress table, from the line after its header to a "MAXIMUM" line
 // or end of file. Its lines are not counted. Nothing after this pass looks
 // at the lines it reads, so they are read in place.
 void collect_table(ExtractionState& state, SlotsOwed& owed, HeldRow& held,
-                   const ElementPositions& index, std::int64_t& column) {
+                   const ElementPositions& index, const std::int64_t& steps) {
   ListingReader& in = *state.input_stream;
   LineView first, second;
   while (read_view(in, first)) {
@@ -99,10 +115,15 @@ void collect_table(ExtractionState& state, SlotsOwed& owed, HeldRow& held,
       if (holds_rejected_capital(first.text)) continue;
     }
     if (!is_numeric_row(first)) continue;
+    // A time step line holds a rejected capital, so the steps marked
+    // before this line are those marked before its first byte; the second
+    // line may mark the next.
+    static_assert(kTimeStepMark.text.find(kRejectS) != std::string_view::npos);
+    const std::int64_t step = steps;
     if (!read_second_line(in, first, second)) return;
     if (!is_numeric_row(second)) continue;
     const RowSample row = take_sample_row(state, owed, held, first.text);
-    store_sample(state, index, row.id, row.stress, column);
+    store_sample(state, index, row, PairAt{step - 1, first});
   }
 }
 
@@ -111,22 +132,20 @@ void collect_table(ExtractionState& state, SlotsOwed& owed, HeldRow& held,
 // one does; a table printed before the first time step is the initial
 // state's, and its lines are read by the outer read as any others.
 void collect_from_tables(ExtractionState& state, SlotsOwed& owed, HeldRow& held,
-                         bool first_belongs_to_a_step) {
+                         bool first_belongs_to_a_step, const std::int64_t& steps) {
   say(state.console_out, "\n bar stress \n");
   ElementPositions index;
   index_positions(index, state.element_list, state.element_count);
   ListingReader& in = *state.input_stream;
-  std::int64_t column = 0;
-  if (first_belongs_to_a_step) collect_table(state, owed, held, index, column);
+  if (first_belongs_to_a_step) collect_table(state, owed, held, index, steps);
   LineView l;
-  for (state.scan_counter = 0; state.scan_counter < kCollectReads; ++state.scan_counter) {
-    if (!read_view(in, l)) return;
-    if (line_holds(l, kBarStressHeader)) collect_table(state, owed, held, index, column);
+  for (state.scan_counter = 0; read_view(in, l); ++state.scan_counter) {
+    if (line_holds(l, kBarStressHeader)) collect_table(state, owed, held, index, steps);
   }
-  if (bytes_left(in)) note_read_limit(state, kCollectReads);
 }
 
-void locate_and_collect(ExtractionState& state, SlotsOwed& owed, HeldRow& held) {
+void locate_and_collect(ExtractionState& state, SlotsOwed& owed, HeldRow& held,
+                        const std::int64_t& steps) {
   Line& l = line(state, 0);
   bool after_a_time_step = false;
   for (state.scan_counter = 0; state.scan_counter < kLocateReads; ++state.scan_counter) {
@@ -135,7 +154,7 @@ void locate_and_collect(ExtractionState& state, SlotsOwed& owed, HeldRow& held) 
     // (or the collection would have run), so the count can jump to its end.
     const bool read = read_line(*state.input_stream, l);
     if (contains(text_of(l), kBarStressHeader)) {
-      collect_from_tables(state, owed, held, after_a_time_step);
+      collect_from_tables(state, owed, held, after_a_time_step, steps);
       return;
     }
     if (!read) state.scan_counter = kLocateReads - 1;
@@ -147,9 +166,9 @@ void locate_and_collect(ExtractionState& state, SlotsOwed& owed, HeldRow& held) 
 
 }  // namespace
 
-void collect_stress_samples(ExtractionState& state, SlotsOwed& owed) {
+void collect_stress_samples(ExtractionState& state, SlotsOwed& owed, const std::int64_t& steps) {
   HeldRow held;
-  locate_and_collect(state, owed, held);
+  locate_and_collect(state, owed, held, steps);
   put_held_row_into_slots(state, held);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The stress sample pass: the stress table, from the bar stress tables.
 
+#include <cstdint>
 #include <limits>
 
 #include "state/extraction_state.hpp"
@@ -19,9 +20,14 @@ struct SlotsOwed {
 };
 inline const float kOwedSample = std::numeric_limits<float>::quiet_NaN();
 
-// Fills the stress table from every table collected: the first one of the
-// listing only when a time step line comes before it. Leaves its last count
-// in the scan counter.
-void collect_stress_samples(ExtractionState& state, SlotsOwed& owed);
+// Fills the stress table from every table collected, the first one of the
+// listing only when a time step line comes before it, reading to the end of
+// the listing. `steps` is the count of steps the time step lines marked
+// before the line just read, kept up by a watch over this pass's reads
+// (passes_over_time.hpp): a row pair's stress goes to the time row of the
+// last step marked before its first line, none when no step was; a cell
+// that holds a value already keeps it, and the later one is counted as
+// passed over. Leaves its last count in the scan counter.
+void collect_stress_samples(ExtractionState& state, SlotsOwed& owed, const std::int64_t& steps);
 
 }  // namespace corvel

@@ -114,23 +114,16 @@ std::size_t text_length(const char* bytes, std::size_t n, bool may_hold_nul) {
   return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : n;
 }
 
-CORVEL_NOINLINE void stop_watch_at_limit(ListingReader& in) {
-  in.watching = false;
-  in.watch_stopped_early = bytes_left(in);
-}
-
 // A line the watch searches for its fragment, out of line (see notice).
 CORVEL_NOINLINE void search_watched_line(ListingReader& in, const LineView& l) {
   if (contains(l.text, in.watch.fragment)) in.watch.on_line(in.watch.context, l.text);
 }
 
 // A read the watch sees. Inlined into every read: most lines are known to
-// lack the fragment, and this is then a test and a count; the search and
-// the watcher's call are out of line, so that a read needs none of their
-// registers.
+// lack the fragment, and this is then a test; the search and the watcher's
+// call are out of line, so that a read needs none of their registers.
 CORVEL_ALWAYS_INLINE void notice(ListingReader& in, const LineView& l) {
   if (!line_known_without(l, in.watch.fragment)) search_watched_line(in, l);
-  if (++in.watched_reads == in.watch.limit) stop_watch_at_limit(in);
 }
 
 // The first line feed of the index at or after pos, or the index's count.
@@ -247,11 +240,29 @@ bool next_read_in_block(const ListingReader& in) {
   return in.end - in.pos >= kLineChars || (index.count > 0 && index.end[index.count - 1] >= in.pos);
 }
 
+// The line where `view` begins, while its bytes are the current block's
+// or the spill's.
+std::int64_t line_where_read_begins(const ListingReader& in, const LineView& view) {
+  if (in.block == nullptr) return 1;
+  const LineIndex& index = in.block->lines;
+  const auto before_block = static_cast<std::int64_t>(in.source.line_feeds - index.count);
+  const char* at = view.text.data();
+  if (at >= in.bytes && at < in.bytes + in.end) {
+    const auto within = static_cast<std::uint32_t>(at - in.bytes);
+    const auto feeds = std::lower_bound(index.end, index.end + index.count, within) - index.end;
+    return 1 + before_block + feeds;
+  }
+  // A read that ran on into this block took no line feed of the blocks
+  // before it.
+  return 1 + before_block;
+}
+
 }  // namespace
 
 bool read_second_line(ListingReader& in, LineView& first, LineView& second) {
   const bool in_spill = first.text.data() == in.spill.text;
   if (first.text.data() != in.kept.text && (in_spill || !next_read_in_block(in))) {
+    in.kept_line = line_where_read_begins(in, first);
     std::memcpy(in.kept.text, first.text.data(), first.text.size());
     in.kept.text[first.text.size()] = '\0';
     in.kept.size = static_cast<std::uint8_t>(first.text.size());
@@ -279,17 +290,16 @@ bool advance_window(ListingReader& in, Line (&window)[kWindowLines]) {
 
 void watch_lines(ListingReader& in, const LineWatch& watch) {
   in.watch = watch;
-  in.watched_reads = 0;
-  in.watching = watch.limit > 0;
-  in.watch_stopped_early = false;
+  in.watching = true;
 }
 
 void end_watch(ListingReader& in) {
   in.watching = false;
 }
 
-bool watch_stopped_early(const ListingReader& in) {
-  return in.watch_stopped_early;
+std::int64_t line_of_read(const ListingReader& in, const LineView& view) {
+  if (view.text.data() == in.kept.text) return in.kept_line;
+  return line_where_read_begins(in, view);
 }
 
 }  // namespace corvel

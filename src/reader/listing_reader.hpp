@@ -126,20 +126,22 @@ inline bool holds_marker_capital(const LineView& l) {
   return l.known ? (l.kind & kMarkerCapital) != 0 : holds_marker_capital(l.text);
 }
 
-// A watch over every line the reader reads from now on, up to `limit`
-// reads: each that holds `fragment` goes to on_line(context, text), its text
-// valid during the call. One watch at a time; it ends at its limit, when
-// the listing is closed or rewound, or by end_watch.
+// A watch over every line the reader reads from now on: each that holds
+// `fragment` goes to on_line(context, text), its text valid during the
+// call, before the read returns. One watch at a time; it ends when the
+// listing is closed or rewound, or by end_watch.
 struct LineWatch {
   Fragment fragment;
-  std::int32_t limit;
   void (*on_line)(void* context, std::string_view text);
   void* context;
 };
 void watch_lines(ListingReader& in, const LineWatch& watch);
 void end_watch(ListingReader& in);
-// The last watch reached its limit with bytes of the listing left to read.
-bool watch_stopped_early(const ListingReader& in);
+
+// The line of the listing (1 + the line feeds before it) where `view`
+// begins: the view of the last read, or the first line of a row pair after
+// read_second_line.
+std::int64_t line_of_read(const ListingReader& in, const LineView& view);
 
 // Node rows: fields read straight from the byte stream, skipping blanks
 // (line ends included) before each, until one does not convert. The byte a

@@ -30,11 +30,10 @@ struct ListingReader {
 
   Line spill;  // a read that spans two blocks
   Line kept;   // the first line of a row pair, when the next read would move its block
+  std::int64_t kept_line = 0;  // the line of the listing where `kept` begins
 
   LineWatch watch{};
-  std::int32_t watched_reads = 0;
   bool watching = false;
-  bool watch_stopped_early = false;
 };
 
 // True while a byte is left, refilling from the next block when needed.

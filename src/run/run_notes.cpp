@@ -40,6 +40,13 @@ constexpr std::string_view kMissingValueNote =
     " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, for element "
     "%d at time %s. \n";
 
+constexpr std::string_view kPassedOverNote =
+    " Note: %d stress values were passed over, each under a time that already had one for its "
+    "element; the first of them: element %d at line %ld. \n";
+constexpr std::string_view kPassedOverOneNote =
+    " Note: 1 stress value was passed over, under a time that already had one for its element: "
+    "element %d at line %ld. \n";
+
 // Row k's time as the files write it, without its leading blanks.
 std::string_view time_as_written(const ExtractionState& state, std::int32_t row,
                                  char (&field)[kNumberFieldWidth]) {
@@ -58,6 +65,18 @@ void say_missing_cells(ExtractionState& state) {
     say(state.console_out, kMissingValueNote, {id.text(), time});
   } else {
     say(state.console_out, kMissingValuesNote, {Decimal(missing.count).text(), id.text(), time});
+  }
+}
+
+void say_passed_over(ExtractionState& state) {
+  const ExtractionState::PassedOver& passed = state.findings.passed_over;
+  if (passed.count == 0) return;
+  const Decimal id(passed.first_id);
+  const Decimal line(passed.first_line);
+  if (passed.count == 1) {
+    say(state.console_out, kPassedOverOneNote, {id.text(), line.text()});
+  } else {
+    say(state.console_out, kPassedOverNote, {Decimal(passed.count).text(), id.text(), line.text()});
   }
 }
 
@@ -125,6 +144,7 @@ void say_end_notes(ExtractionState& state, std::int64_t failed_line) {
     say(out, kNoTimeNote);
   }
   say_missing_cells(state);
+  say_passed_over(state);
 }
 
 }  // namespace corvel

@@ -1,9 +1,10 @@
 #pragma once
-// Capacities of the extraction state and read limits of the scans and
-// passes. They are limits of the data model: every table is sized by them
-// once, and every loop that could otherwise run forever on hostile input
-// ends at one of them. (The reader's and writer's buffer sizes are their
-// own: reader/block.hpp, output/output_file.hpp.)
+// Capacities of the extraction state and read limits of the search loops.
+// They are limits of the data model: every table is sized by them once, and
+// every search loop that would read a long listing for nothing ends at one
+// of them. The passes over time end at the end of the listing, whose size
+// is fixed when it is opened. (The reader's and writer's buffer sizes are
+// their own: reader/block.hpp, output/output_file.hpp.)
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,6 @@ inline constexpr std::size_t kNameChars = 4095;     // longest listing name acce
 inline constexpr std::size_t kOutputNameSize = 32;  // "-2147483648_stressTH.dat" fits
 
 inline constexpr std::int32_t kModelScanReads = 5000000;  // node table and element list scans
-inline constexpr std::int32_t kCollectReads = 5000000;    // collection step of the sample pass
-inline constexpr std::int32_t kTimeStepReads = 2000000;   // time step pass
 inline constexpr std::int32_t kLocateReads = 2000000;     // locate step of the sample pass
 
 inline constexpr double kTimeFloor = -999.0;

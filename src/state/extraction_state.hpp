@@ -43,7 +43,7 @@ struct ExtractionState {
 
   Line line_window[kWindowLines];
   TokenSlots token_slots;
-  std::int32_t scan_counter;
+  std::int64_t scan_counter;
 
   char output_name[kOutputNameSize];
 
@@ -60,9 +60,15 @@ struct ExtractionState {
   } limits_met;
 
   // What else the files cannot show, for the notes after the limits'.
+  struct PassedOver {
+    std::int64_t count;       // stress values for a cell that held one already
+    std::int32_t first_id;    // the first one's element
+    std::int64_t first_line;  // and the line of the listing its row pair begins at
+  };
   struct Findings {
     bool acceleration_header_found;        // by the node table scan
     bool output_is_listing[kMaxElements];  // the file of that position is the listing
+    PassedOver passed_over;                // by the stress sample pass
   } findings;
 };
 
@@ -81,8 +87,11 @@ StateHandle make_extraction_state();
 // earlier run in this process can have written.
 void reset_extraction_state(ExtractionState& state);
 
-inline void mark_stored(ExtractionState& state, int row, std::int64_t column) {
+inline void mark_stored(ExtractionState& state, int row, std::int32_t column) {
   state.stored_cells[row][column / 64] |= std::uint64_t{1} << (column % 64);
+}
+inline bool is_stored(const ExtractionState& state, int row, std::int32_t column) {
+  return (state.stored_cells[row][column / 64] >> (column % 64) & 1U) != 0;
 }
 
 inline Line& line(ExtractionState& state, int n) {
