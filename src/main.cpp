@@ -6,11 +6,14 @@
 
 #include "console/console.hpp"
 #include "platform/files.hpp"
+#include "platform/stops.hpp"
+#include "run/run_notes.hpp"
 #include "run/run_sequence.hpp"
 
 int main() {
   corvel::platform::use_binary_mode(stdin);
   corvel::platform::use_binary_mode(stdout);
+  corvel::platform::catch_stops(corvel::kStoppedNote);
   const corvel::RunIo io{stdin, stdout, corvel::platform::current_directory()};
   const corvel::StateHandle state = corvel::make_extraction_state();
   if (!state) {

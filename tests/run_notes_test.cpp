@@ -199,6 +199,9 @@ TEST(RunNotes, AFileTheDiskCouldNotTakeWholeIsRemoved) {
     expected += std::string(" File: ") + id +
                 "_stressTH.dat opened. \n Failed to write file: " + id + "_stressTH.dat \n";
   }
+  expected +=
+      " Note: 4 history files could not be written; the first: 11_stressTH.dat (File too "
+      "large). \n";
   EXPECT_EQ(r.console.substr(r.console.find(" File: 11")), expected);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(dir.entries(), std::set<std::string>{kListingName});

@@ -64,11 +64,11 @@ constexpr const char* kNoFullDevice =
     "no /dev/full here, no device on which every write fails (the failure to open a file is "
     "tested by ADirectoryThatForbidsWriting and the golden runs)";
 
-// A name taken by a folder, and a file every write to fails: both are
-// reported, in list order, the others are still written, and the file that
-// could not be written whole is gone. With few rows one thread writes every
-// file; with many a helper thread writes the second half of the list (13
-// and 14) while the run writes the first.
+// A name taken by a folder, and a device every write to fails (through a
+// link, which stays pointing at it): both are reported, in list order, and
+// counted with the first one's reason; the others are still written. With
+// few rows one thread writes every file; with many a helper thread writes
+// the second half of the list (13 and 14) while the run writes the first.
 TEST(TimeHistoryFiles, FailuresAreReportedAndTheOthersStillWritten) {
   if (!have_full_device()) GTEST_SKIP() << kNoFullDevice;
   const Rows rows = {{"11", "2.5E+00"}, {"12", "1.0E+00"}, {"13", "1.0E+00"}, {"14", "4.0E+00"}};
@@ -87,7 +87,9 @@ TEST(TimeHistoryFiles, FailuresAreReportedAndTheOthersStillWritten) {
               " Failed to open file: 12_stressTH.dat \n"
               " File: 13_stressTH.dat opened. \n"
               " Failed to write file: 13_stressTH.dat \n"
-              " File: 14_stressTH.dat opened. \n")
+              " File: 14_stressTH.dat opened. \n"
+              " Note: 2 history files could not be written; the first: 12_stressTH.dat (a "
+              "folder has that name). \n")
         << steps;
     EXPECT_EQ(r.status, 1) << steps;
     for (const auto& [name, stress] : {std::pair{"11_stressTH.dat", "  2.5000e+000 \r\n"},
@@ -98,9 +100,11 @@ TEST(TimeHistoryFiles, FailuresAreReportedAndTheOthersStillWritten) {
       EXPECT_EQ(file.substr(0, 29), "  1.0000e-003" + std::string(stress)) << steps;
       EXPECT_EQ(file.substr(file.size() - 29), last_time + stress) << steps;
     }
-    // The file that could not be written whole is gone; only the folder stays.
-    EXPECT_EQ(r.entries, (std::set<std::string>{"11_stressTH.dat", "12_stressTH.dat",
-                                                "14_stressTH.dat", kListingName}))
+    // Nothing else is left: no temporary file, and the folder and the link
+    // as they were.
+    EXPECT_EQ(r.entries,
+              (std::set<std::string>{"11_stressTH.dat", "12_stressTH.dat", "13_stressTH.dat",
+                                     "14_stressTH.dat", kListingName}))
         << steps;
   }
 }
@@ -118,9 +122,12 @@ TEST(TimeHistoryFiles, AFileWhoseCloseFailsIsNotWhole) {
             " File: 12_stressTH.dat opened. \n"
             " Failed to write file: 12_stressTH.dat \n"
             " File: 13_stressTH.dat opened. \n"
-            " File: 14_stressTH.dat opened. \n");
+            " File: 14_stressTH.dat opened. \n"
+            " Note: 1 history file could not be written: 12_stressTH.dat (Input/output "
+            "error). \n");
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "12_stressTH.dat"));
+  EXPECT_EQ(dir.entries().size(), 4U);  // the listing and three files: no temporary one
 }
 
 TEST(TimeHistoryFiles, ADirectoryThatForbidsWriting) {
@@ -139,7 +146,9 @@ TEST(TimeHistoryFiles, ADirectoryThatForbidsWriting) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(tail_after_counter(r.console),
             " Failed to open file: 11_stressTH.dat \n Failed to open file: 12_stressTH.dat \n"
-            " Failed to open file: 13_stressTH.dat \n Failed to open file: 14_stressTH.dat \n");
+            " Failed to open file: 13_stressTH.dat \n Failed to open file: 14_stressTH.dat \n"
+            " Note: 4 history files could not be written; the first: 11_stressTH.dat (No such "
+            "file or directory). \n");
 }
 
 }  // namespace

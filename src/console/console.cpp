@@ -30,10 +30,14 @@ Directive find_directive(std::string_view format) {
 }  // namespace
 
 void say(std::FILE* out, std::string_view format) {
-  write(out, format);
+  say(out, format, {});
 }
 
+// Each message reaches the stream when it is said, a file or a pipe too,
+// so that a console kept in a file shows how far a run got, also one that
+// was stopped.
 void say(std::FILE* out, std::string_view format, std::initializer_list<std::string_view> texts) {
+  const platform::ConsoleMessage whole(out);
   for (const std::string_view text : texts) {
     const Directive d = find_directive(format);
     write(out, d.before);
@@ -41,6 +45,7 @@ void say(std::FILE* out, std::string_view format, std::initializer_list<std::str
     format = d.after;
   }
   write(out, format);
+  std::fflush(out);
 }
 
 void say(std::FILE* out, std::string_view format, std::string_view text) {

@@ -14,7 +14,8 @@
 namespace corvel {
 
 // Writes format with its one directive ("%s", "%d" or "%ld") replaced by the
-// argument; a format without a directive is written as it stands.
+// argument; a format without a directive is written as it stands. The
+// message reaches the stream at once, whole.
 void say(std::FILE* out, std::string_view format);
 void say(std::FILE* out, std::string_view format, std::string_view text);
 void say(std::FILE* out, std::string_view format, std::int64_t number);

@@ -24,7 +24,7 @@ FileOutcome write_history_file(platform::Directory dir, const char* name,
                                const char (*time_fields)[kNumberFieldWidth], const float* stresses,
                                std::int32_t rows, OutputFile& out) {
   if (!open_output(out, dir, name)) return FileOutcome::kNotOpened;
-  for (std::int32_t k = 0; k < rows; ++k) {
+  for (std::int32_t k = 0; k < rows && !out.failed && !out.stopped; ++k) {
     char* row = next_bytes(out, kRowSize);
     row[0] = ' ';
     std::memcpy(row + 1, time_fields[k], kNumberFieldWidth);
@@ -33,8 +33,7 @@ FileOutcome write_history_file(platform::Directory dir, const char* name,
     std::memcpy(row + 2 + 2 * kNumberFieldWidth, kRowEnd.data(), kRowEnd.size());
   }
   if (close_output(out)) return FileOutcome::kWritten;
-  platform::remove_file(dir, name);
-  return FileOutcome::kNotWritten;
+  return out.stopped ? FileOutcome::kStopped : FileOutcome::kNotWritten;
 }
 
 }  // namespace corvel

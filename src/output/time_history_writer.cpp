@@ -5,6 +5,7 @@
 
 #include "console/console.hpp"
 #include "output/time_history_file.hpp"
+#include "platform/stops.hpp"
 #include "reader/listing_reader.hpp"
 
 namespace corvel {
@@ -20,11 +21,12 @@ struct FileWriter {
 
 // Each time value's field, formatted once for all files, and two writers
 // (this thread's and a helper's), each with its own name and stream, and
-// the helper's outcomes.
+// the helper's outcomes and why a file failed.
 struct WriterRecord {
   char time_fields[kTimeSlots][kNumberFieldWidth];
   FileWriter writers[2];
   FileOutcome outcomes[kMaxElements];
+  platform::WriteError errors[kMaxElements];
 };
 
 void WriterDeleter::operator()(WriterRecord* record) const {
@@ -40,25 +42,40 @@ namespace {
 // Reads only the tables, which nothing changes while files are written, so
 // two writers can run at once.
 FileOutcome write_position(const ExtractionState& state, const WriterRecord& record,
-                           std::int32_t position, FileWriter& w) {
+                           std::int32_t position, FileWriter& w, platform::WriteError& error) {
+  if (platform::stop_requested()) return FileOutcome::kStopped;
   format_output_name(w.name, state.element_list[position]);
   // A listing named like a history ("1001_stressTH.dat") would be replaced by it.
   if (is_the_listing(*state.input_stream, state.directory, w.name)) return FileOutcome::kIsListing;
-  return write_history_file(state.directory, w.name, record.time_fields,
-                            state.stress_table[position], state.time_count, w.out);
+  const FileOutcome outcome =
+      write_history_file(state.directory, w.name, record.time_fields, state.stress_table[position],
+                         state.time_count, w.out);
+  error = w.out.error;
+  return outcome;
+}
+
+void count_not_written(ExtractionState& state, std::int32_t position,
+                       const platform::WriteError& error) {
+  ExtractionState::NotWritten& not_written = state.findings.not_written;
+  if (not_written.count++ > 0) return;
+  not_written.first_position = position;
+  not_written.first_why = error;
 }
 
 // False when the file is not whole.
-bool report(ExtractionState& state, std::int32_t position, FileOutcome outcome) {
+bool report(ExtractionState& state, std::int32_t position, FileOutcome outcome,
+            const platform::WriteError& error) {
   format_output_name(state.output_name, state.element_list[position]);
   if (outcome == FileOutcome::kNotOpened || outcome == FileOutcome::kIsListing) {
     say(state.console_out, kFailedToOpenFile, state.output_name);
     state.findings.output_is_listing[position] = outcome == FileOutcome::kIsListing;
+    if (outcome == FileOutcome::kNotOpened) count_not_written(state, position, error);
     return false;
   }
   say(state.console_out, " File: %s opened. \n", state.output_name);
   if (outcome == FileOutcome::kNotWritten) {
     say(state.console_out, " Failed to write file: %s \n", state.output_name);
+    count_not_written(state, position, error);
     return false;
   }
   return true;
@@ -80,7 +97,7 @@ bool names_distinct(const ExtractionState& state) {
 
 }  // namespace
 
-bool write_time_histories(ExtractionState& state, WriterRecord& record) {
+WritingEnd write_time_histories(ExtractionState& state, WriterRecord& record) {
   // Time row k is slot k + 1; every file shares these fields.
   for (std::int32_t k = 0; k < state.time_count; ++k) {
     format_number_field(state.time_table[k + 1], record.time_fields[k]);
@@ -96,21 +113,33 @@ bool write_time_histories(ExtractionState& state, WriterRecord& record) {
   if (count >= 2 && worth_a_thread && names_distinct(state)) {
     helper_from = count / 2;
     try {
+      const platform::HelperThreadSignals stops_stay_with_the_run;
       helper = std::thread([&state, &record, helper_from, count] {
         for (std::int32_t p = helper_from; p < count; ++p)
-          record.outcomes[p] = write_position(state, record, p, record.writers[1]);
+          record.outcomes[p] =
+              write_position(state, record, p, record.writers[1], record.errors[p]);
       });
     } catch (const std::system_error&) {
       helper_from = count;
     }
   }
   bool all_written = true;
-  for (std::int32_t p = 0; p < helper_from; ++p)
-    all_written &= report(state, p, write_position(state, record, p, record.writers[0]));
+  bool stopped = false;
+  for (std::int32_t p = 0; p < helper_from && !stopped; ++p) {
+    const FileOutcome outcome =
+        write_position(state, record, p, record.writers[0], record.errors[p]);
+    stopped = outcome == FileOutcome::kStopped;
+    if (!stopped) all_written &= report(state, p, outcome, record.errors[p]);
+  }
   if (helper.joinable()) helper.join();
-  for (std::int32_t p = helper_from; p < count; ++p)
-    all_written &= report(state, p, record.outcomes[p]);
-  return all_written;
+  // The files are reported in list order: none after one not written whole
+  // because of the stop.
+  for (std::int32_t p = helper_from; p < count && !stopped; ++p) {
+    stopped = record.outcomes[p] == FileOutcome::kStopped;
+    if (!stopped) all_written &= report(state, p, record.outcomes[p], record.errors[p]);
+  }
+  if (stopped) return WritingEnd::kStopped;
+  return all_written ? WritingEnd::kAllWritten : WritingEnd::kNotAllWritten;
 }
 
 }  // namespace corvel

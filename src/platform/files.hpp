@@ -88,9 +88,6 @@ ReadResult read_at(File f, std::uint64_t offset, char* into, std::size_t capacit
 // writing to it would destroy it. False when `name` names nothing.
 bool is_same_file(File f, Directory dir, const char* name);
 
-// Removes `name` from `dir`; false when it could not be removed.
-bool remove_file(Directory dir, const char* name);
-
 // --- Threads.
 
 // The processors this process may run on, at least 1.
@@ -121,13 +118,67 @@ bool short_waits();
 // normal priority back.
 void hurry_to_end(std::thread& helper);
 
-// Creates `name` in `dir` for writing, replacing any file of that name.
-// Bytes are written as given, with no line-end translation.
-bool create_output_file(Directory dir, const char* name, File& out);
+// Why an output file could not be made or written whole, the same on every
+// system for the cases a user can mend; anything else is the system's own
+// message.
+enum class WriteFailure : std::uint8_t {
+  kNone,
+  kFolder,    // a folder has the file's name
+  kNoSpace,   // the device is full
+  kQuota,     // the user's disk quota is used up
+  kDenied,    // no permission to write there
+  kReadOnly,  // the file system is mounted read-only
+  kOther,
+};
+struct WriteError {
+  WriteFailure why = WriteFailure::kNone;
+  char message[200] = {};  // kOther: the system's text, without a final period
+};
 
-// Writes all `n` bytes; false when any of them could not be written (the
-// device is full, say). An interrupted write is retried.
-bool write_all(File f, const char* bytes, std::size_t n);
+// The longest path of an output file this layer makes, its terminator
+// included, with room for the temporary name's suffix.
+inline constexpr std::size_t kOutputPathBytes = 4096 + 64;
+
+// A file written under a temporary name and given its own name only when
+// whole, so that a file of that name is always either the one before or the
+// new one, whole: a failed or stopped write leaves the one before.
+struct Replacement {
+  Directory dir{};
+  File file;
+  // The name is no regular file (a FIFO, a device): it is written as it
+  // is, without a temporary name.
+  bool in_place = false;
+  char target[kOutputPathBytes] = {};     // the file the name ends at, through its links
+  char temporary[kOutputPathBytes] = {};  // where the bytes go meanwhile
+};
+
+// Begins the file `name` in `dir`: a new file under a temporary name in the
+// folder of the file the name ends at (a symbolic link keeps pointing where
+// it points, and that file is the one replaced), a name no history file
+// has; with the mode of the file it will replace. A name that is a folder
+// fails (kFolder); a name that is no regular file is opened in place. Bytes
+// are written as given, with no line-end translation.
+bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteError& error);
+
+// Closes the file and gives it its name, replacing any file of that name at
+// once. False, with the temporary file removed, when the close or the
+// rename failed; the file before stays then.
+bool finish_replacement(Replacement& r, WriteError& error);
+
+// Closes the file and removes it; a file written in place stays as far as
+// it was written.
+void abandon_replacement(Replacement& r);
+
+// A seam for tests, never set in a real run: called on the thread that
+// writes, after each step of an output file (begun, each write, named), so
+// that a test can stop a run between any two of them.
+enum class OutputStep : std::uint8_t { kBegun, kWrote, kNamed };
+using OutputStepHook = void (*)(OutputStep step);
+void set_output_step_hook(OutputStepHook hook);
+
+// Writes all `n` bytes; false, with why in `error`, when any of them could
+// not be written (the device is full, say). An interrupted write is retried.
+bool write_all(File f, const char* bytes, std::size_t n, WriteError& error);
 
 // Closes the file (no-op when none is open); false when the close reports
 // an error, which for an output file means it may not be whole.
@@ -153,6 +204,18 @@ bool is_console_window(std::FILE* stream);
 // user typed), as UTF-8: at most `capacity` bytes (at least 8) into `into`.
 // Returns the bytes read, 0 at the end of input. Only for a console window.
 std::size_t read_console_window(std::FILE* in, char* into, std::size_t capacity);
+
+// One console message written whole: on Windows, where a stop's handler
+// runs on a thread of its own (stops.hpp), nothing else is written to the
+// console while one lives. On POSIX the handler interrupts the run's own
+// thread, and this takes no lock.
+class ConsoleMessage {
+ public:
+  explicit ConsoleMessage(std::FILE* out);
+  ~ConsoleMessage();
+  ConsoleMessage(const ConsoleMessage&) = delete;
+  ConsoleMessage& operator=(const ConsoleMessage&) = delete;
+};
 
 // Writes the bytes to `out`: to a console window as text, read as UTF-8
 // where they are valid UTF-8, else in the window's code page (as a byte

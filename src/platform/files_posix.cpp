@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -24,15 +25,16 @@ int fd_of(Directory d) {
   return static_cast<int>(d.handle);
 }
 
-// The system's text into the error's own field, cut to fit, without the
+// The system's text into an error's own field, cut to fit, without the
 // final period the messages of some systems carry.
-void copy_message(const std::string& text, OpenError& out) {
-  std::size_t n = text.size() < sizeof out.message - 1 ? text.size() : sizeof out.message - 1;
+template <std::size_t N>
+void copy_message(const std::string& text, char (&message)[N]) {
+  std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
   while (n > 0 &&
          (text[n - 1] == '.' || text[n - 1] == ' ' || text[n - 1] == '\n' || text[n - 1] == '\r'))
     --n;
-  text.copy(out.message, n);
-  out.message[n] = '\0';
+  text.copy(message, n);
+  message[n] = '\0';
 }
 
 // The reason a user can act on, for an errno of open or fstat.
@@ -48,7 +50,64 @@ void explain(int error, OpenError& out) {
       return;
     default:
       out.why = OpenFailure::kOther;
-      copy_message(std::generic_category().message(error), out);
+      copy_message(std::generic_category().message(error), out.message);
+  }
+}
+
+// The reason a user can act on, for an errno of a file being written.
+void explain_write(int error, WriteError& out) {
+  switch (error) {
+    case EISDIR:
+      out.why = WriteFailure::kFolder;
+      return;
+    case ENOSPC:
+      out.why = WriteFailure::kNoSpace;
+      return;
+#if defined(EDQUOT)
+    case EDQUOT:
+      out.why = WriteFailure::kQuota;
+      return;
+#endif
+    case EACCES:
+    case EPERM:
+      out.why = WriteFailure::kDenied;
+      return;
+    case EROFS:
+      out.why = WriteFailure::kReadOnly;
+      return;
+    default:
+      out.why = WriteFailure::kOther;
+      copy_message(std::generic_category().message(error), out.message);
+  }
+}
+
+// The length of the folder part of `path`, its last slash included.
+std::size_t folder_length(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? static_cast<std::size_t>(slash - path) + 1 : 0;
+}
+
+// Follows `r.target` through its symbolic links, within `hops` of them, to
+// the file they end at. `info` is that file's, when there is one.
+bool follow_links(Replacement& r, struct stat& info, bool& exists, WriteError& error) {
+  constexpr int kMostLinks = 40;  // as the system's own lookups allow
+  for (int hops = 0;; ++hops) {
+    exists = ::fstatat(fd_of(r.dir), r.target, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists || !S_ISLNK(info.st_mode)) return true;
+    char link[kOutputPathBytes];
+    const ssize_t n = ::readlinkat(fd_of(r.dir), r.target, link, sizeof link - 1);
+    if (hops == kMostLinks || n < 0) {
+      explain_write(n < 0 ? errno : ELOOP, error);
+      return false;
+    }
+    // A relative link is read from the folder the link is in.
+    const std::size_t keep = link[0] == '/' ? 0 : folder_length(r.target);
+    if (keep + static_cast<std::size_t>(n) + 64 >= kOutputPathBytes) {
+      explain_write(ENAMETOOLONG, error);
+      return false;
+    }
+    std::memcpy(r.target + keep, link, static_cast<std::size_t>(n));
+    r.target[keep + static_cast<std::size_t>(n)] = '\0';
   }
 }
 
@@ -123,28 +182,113 @@ bool is_same_file(File f, Directory dir, const char* name) {
          open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
 
-bool remove_file(Directory dir, const char* name) {
-  return ::unlinkat(fd_of(dir), name, 0) == 0;
+namespace {
+
+std::atomic<OutputStepHook> output_step_hook{nullptr};
+
+void step_done(OutputStep step) {
+  if (const OutputStepHook hook = output_step_hook.load(std::memory_order_relaxed)) hook(step);
 }
 
-bool create_output_file(Directory dir, const char* name, File& out) {
-  const int fd = ::openat(fd_of(dir), name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  out.handle = fd;
-  out.fails_close = dir.close_fails_for != nullptr && std::strcmp(name, dir.close_fails_for) == 0;
+}  // namespace
+
+void set_output_step_hook(OutputStepHook hook) {
+  output_step_hook.store(hook);
+}
+
+bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteError& error) {
+  out.dir = dir;
+  out.file = File{};
+  out.in_place = false;
+  const std::size_t length = std::strlen(name);
+  if (length + 64 >= kOutputPathBytes) {
+    explain_write(ENAMETOOLONG, error);
+    return false;
+  }
+  std::memcpy(out.target, name, length + 1);
+  struct stat info {};
+  bool exists = false;
+  if (!follow_links(out, info, exists, error)) return false;
+  const bool fails_close =
+      dir.close_fails_for != nullptr && std::strcmp(name, dir.close_fails_for) == 0;
+  if (exists && S_ISDIR(info.st_mode)) {
+    error.why = WriteFailure::kFolder;
+    return false;
+  }
+  if (exists && !S_ISREG(info.st_mode)) {
+    const int fd = ::openat(fd_of(dir), out.target, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+      explain_write(errno, error);
+      return false;
+    }
+    out.file.handle = fd;
+    out.file.fails_close = fails_close;
+    out.in_place = true;
+    step_done(OutputStep::kBegun);
+    return true;
+  }
+  // A file this user may not write stays as it is, as a write in place
+  // would leave it.
+  if (exists && ::faccessat(fd_of(dir), out.target, W_OK, AT_EACCESS) != 0) {
+    explain_write(errno, error);
+    return false;
+  }
+  const std::string suffix = ".corvel-" + std::to_string(::getpid()) + ".tmp";
+  const std::size_t at = std::strlen(out.target);
+  std::memcpy(out.temporary, out.target, at);
+  std::memcpy(out.temporary + at, suffix.c_str(), suffix.size() + 1);
+  // One left by a process that had this number before is no one's now.
+  ::unlinkat(fd_of(dir), out.temporary, 0);
+  const int fd = ::openat(fd_of(dir), out.temporary,
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    explain_write(errno, error);
+    return false;
+  }
+  if (exists) ::fchmod(fd, info.st_mode & 07777);
+  out.file.handle = fd;
+  out.file.fails_close = fails_close;
+  step_done(OutputStep::kBegun);
   return true;
 }
 
-bool write_all(File f, const char* bytes, std::size_t n) {
+bool finish_replacement(Replacement& r, WriteError& error) {
+  const int closed = ::close(fd_of(r.file));
+  const int close_error = closed != 0 ? errno : r.file.fails_close ? EIO : 0;
+  r.file.handle = File::kNone;
+  if (close_error != 0) {
+    explain_write(close_error, error);
+    if (!r.in_place) ::unlinkat(fd_of(r.dir), r.temporary, 0);
+    return false;
+  }
+  if (!r.in_place && ::renameat(fd_of(r.dir), r.temporary, fd_of(r.dir), r.target) != 0) {
+    explain_write(errno, error);
+    ::unlinkat(fd_of(r.dir), r.temporary, 0);
+    return false;
+  }
+  step_done(OutputStep::kNamed);
+  return true;
+}
+
+void abandon_replacement(Replacement& r) {
+  if (!is_open(r.file)) return;
+  ::close(fd_of(r.file));
+  r.file.handle = File::kNone;
+  if (!r.in_place) ::unlinkat(fd_of(r.dir), r.temporary, 0);
+}
+
+bool write_all(File f, const char* bytes, std::size_t n, WriteError& error) {
   std::size_t done = 0;
   while (done < n) {
     const ssize_t wrote = ::write(fd_of(f), bytes + done, n - done);
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
     } else if (wrote == 0 || errno != EINTR) {
+      explain_write(wrote == 0 ? ENOSPC : errno, error);
       return false;
     }
   }
+  step_done(OutputStep::kWrote);
   return true;
 }
 
@@ -231,6 +375,9 @@ bool is_console_window(std::FILE*) {
 std::size_t read_console_window(std::FILE*, char*, std::size_t) {
   return 0;
 }
+
+ConsoleMessage::ConsoleMessage(std::FILE*) {}
+ConsoleMessage::~ConsoleMessage() = default;
 
 void write_console(std::FILE* out, const char* bytes, std::size_t n) {
   std::fwrite(bytes, 1, n, out);

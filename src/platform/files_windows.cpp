@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <thread>
@@ -76,6 +77,18 @@ bool full_path(Directory dir, const wchar_t* name, WidePath& out) {
   return true;
 }
 
+// The system's text for an error code, without the final period.
+void system_words(DWORD code, char* message, std::size_t size) {
+  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message,
+                             static_cast<DWORD>(size), nullptr);
+  while (n > 0 && (message[n - 1] == '.' || message[n - 1] == ' ' || message[n - 1] == '\n' ||
+                   message[n - 1] == '\r'))
+    --n;
+  message[n] = '\0';
+  if (n == 0) std::strcpy(message, "system error");
+}
+
 // Why a wide-character open of `path` failed, from the system's error code.
 void explain(DWORD code, const wchar_t* path, OpenError& out) {
   switch (code) {
@@ -99,14 +112,7 @@ void explain(DWORD code, const wchar_t* path, OpenError& out) {
       break;
   }
   out.why = OpenFailure::kOther;
-  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), out.message,
-                             static_cast<DWORD>(sizeof out.message), nullptr);
-  while (n > 0 && (out.message[n - 1] == '.' || out.message[n - 1] == ' ' ||
-                   out.message[n - 1] == '\n' || out.message[n - 1] == '\r'))
-    --n;
-  out.message[n] = '\0';
-  if (n == 0) std::strcpy(out.message, "system error");
+  system_words(code, out.message, sizeof out.message);
 }
 
 bool open_wide_listing(Directory dir, const wchar_t* name, File& out, std::uint64_t& size,
@@ -234,32 +240,147 @@ bool is_same_file(File f, Directory dir, const char* name) {
   return same;
 }
 
-bool remove_file(Directory dir, const char* name) {
-  WidePath wide;
-  WidePath path;
-  return widen(name, CP_ACP, wide) && full_path(dir, wide, path) && ::DeleteFileW(path) != 0;
+namespace {
+
+// The reason a user can act on, for the error code of a file being
+// written at `path`.
+void explain_write(DWORD code, const wchar_t* path, WriteError& out) {
+  switch (code) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      out.why = WriteFailure::kNoSpace;
+      return;
+    case ERROR_NOT_ENOUGH_QUOTA:
+    case ERROR_DISK_QUOTA_EXCEEDED:
+      out.why = WriteFailure::kQuota;
+      return;
+    case ERROR_WRITE_PROTECT:
+      out.why = WriteFailure::kReadOnly;
+      return;
+    case ERROR_ACCESS_DENIED: {
+      const DWORD attributes = ::GetFileAttributesW(path);
+      const bool folder =
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      out.why = folder ? WriteFailure::kFolder : WriteFailure::kDenied;
+      return;
+    }
+    default:
+      break;
+  }
+  out.why = WriteFailure::kOther;
+  system_words(code, out.message, sizeof out.message);
 }
 
-bool create_output_file(Directory dir, const char* name, File& out) {
+// The wide paths of a replacement, kept in its byte fields as UTF-16.
+wchar_t* wide_field(char (&field)[kOutputPathBytes]) {
+  return reinterpret_cast<wchar_t*>(field);
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<OutputStepHook> output_step_hook{nullptr};
+
+void step_done(OutputStep step) {
+  if (const OutputStepHook hook = output_step_hook.load(std::memory_order_relaxed)) hook(step);
+}
+
+}  // namespace
+
+void set_output_step_hook(OutputStepHook hook) {
+  output_step_hook.store(hook);
+}
+
+bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteError& error) {
+  out.dir = dir;
+  out.file = File{};
+  out.in_place = false;
   WidePath wide;
   WidePath path;
-  if (!widen(name, CP_ACP, wide) || !full_path(dir, wide, path)) return false;
-  const HANDLE h = ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  if (!widen(name, CP_ACP, wide) || !full_path(dir, wide, path)) {
+    explain_write(ERROR_FILENAME_EXCED_RANGE, wide, error);
+    return false;
+  }
+  static_assert(kOutputPathBytes % sizeof(wchar_t) == 0);
+  constexpr std::size_t kUnits = kOutputPathBytes / sizeof(wchar_t);
+  const wchar_t* suffix_format = L".corvel-";
+  wchar_t suffix[48];
+  std::swprintf(suffix, 48, L"%ls%lu.tmp", suffix_format, ::GetCurrentProcessId());
+  if (std::wcslen(path) + std::wcslen(suffix) + 1 > kUnits) {
+    explain_write(ERROR_FILENAME_EXCED_RANGE, path, error);
+    return false;
+  }
+  std::wcscpy(wide_field(out.target), path);
+  const bool fails_close =
+      dir.close_fails_for != nullptr && std::strcmp(name, dir.close_fails_for) == 0;
+  const DWORD attributes = ::GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error.why = WriteFailure::kFolder;
+    return false;
+  }
+  // A device (NUL, CON) is written as it is.
+  const bool device = starts_with(path, L"\\\\.\\");
+  if (!device && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    error.why = WriteFailure::kDenied;
+    return false;
+  }
+  wchar_t* temporary = wide_field(out.temporary);
+  std::wcscpy(temporary, path);
+  if (!device) std::wcscat(temporary, suffix);
+  const HANDLE h = ::CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  out.handle = reinterpret_cast<std::intptr_t>(h);
-  out.fails_close = dir.close_fails_for != nullptr && std::strcmp(name, dir.close_fails_for) == 0;
+  if (h == INVALID_HANDLE_VALUE) {
+    explain_write(::GetLastError(), temporary, error);
+    return false;
+  }
+  out.file.handle = reinterpret_cast<std::intptr_t>(h);
+  out.file.fails_close = fails_close;
+  out.in_place = device;
+  step_done(OutputStep::kBegun);
   return true;
 }
 
-bool write_all(File f, const char* bytes, std::size_t n) {
+bool finish_replacement(Replacement& r, WriteError& error) {
+  const bool closed = ::CloseHandle(handle_of(r.file)) != 0;
+  const DWORD close_error = !closed ? ::GetLastError() : r.file.fails_close ? ERROR_GEN_FAILURE : 0;
+  r.file.handle = File::kNone;
+  wchar_t* temporary = wide_field(r.temporary);
+  if (close_error != 0) {
+    explain_write(close_error, temporary, error);
+    if (!r.in_place) ::DeleteFileW(temporary);
+    return false;
+  }
+  if (!r.in_place && !::MoveFileExW(temporary, wide_field(r.target), MOVEFILE_REPLACE_EXISTING)) {
+    explain_write(::GetLastError(), wide_field(r.target), error);
+    ::DeleteFileW(temporary);
+    return false;
+  }
+  step_done(OutputStep::kNamed);
+  return true;
+}
+
+void abandon_replacement(Replacement& r) {
+  if (!is_open(r.file)) return;
+  ::CloseHandle(handle_of(r.file));
+  r.file.handle = File::kNone;
+  if (!r.in_place) ::DeleteFileW(wide_field(r.temporary));
+}
+
+bool write_all(File f, const char* bytes, std::size_t n, WriteError& error) {
   while (n > 0) {
     DWORD wrote = 0;
     const auto chunk = static_cast<DWORD>(n < 0x40000000 ? n : 0x40000000);
-    if (!::WriteFile(handle_of(f), bytes, chunk, &wrote, nullptr) || wrote == 0) return false;
+    if (!::WriteFile(handle_of(f), bytes, chunk, &wrote, nullptr) || wrote == 0) {
+      explain_write(wrote == 0 && ::GetLastError() == 0 ? ERROR_DISK_FULL : ::GetLastError(), L"",
+                    error);
+      return false;
+    }
     bytes += wrote;
     n -= wrote;
   }
+  step_done(OutputStep::kWrote);
   return true;
 }
 
@@ -331,6 +452,18 @@ std::size_t read_console_window(std::FILE* in, char* into, std::size_t capacity)
   const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(got), into,
                                       static_cast<int>(capacity), nullptr, nullptr);
   return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+namespace {
+// Held by each console message and by a stop's handler (stops_windows.cpp).
+SRWLOCK console_lock = SRWLOCK_INIT;
+}  // namespace
+
+ConsoleMessage::ConsoleMessage(std::FILE*) {
+  ::AcquireSRWLockExclusive(&console_lock);
+}
+ConsoleMessage::~ConsoleMessage() {
+  ::ReleaseSRWLockExclusive(&console_lock);
 }
 
 void write_console(std::FILE* out, const char* bytes, std::size_t n) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/files.hpp"
+#include "platform/stops.hpp"
 
 namespace corvel {
 
@@ -100,6 +101,7 @@ bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t, 
   ahead.held = -1;
   ahead.helper_sleeps = ahead.stopping = false;
   try {
+    const platform::HelperThreadSignals stops_stay_with_the_run;
     ahead.helper = std::thread(serve, std::ref(ahead));
   } catch (const std::system_error&) {
     return false;

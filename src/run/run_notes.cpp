@@ -40,6 +40,11 @@ constexpr std::string_view kMissingValueNote =
     " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, for element "
     "%d at time %s. \n";
 
+constexpr std::string_view kNotWrittenNote =
+    " Note: 1 history file could not be written: %s (%s). \n";
+constexpr std::string_view kNotWrittenNotes =
+    " Note: %d history files could not be written; the first: %s (%s). \n";
+
 constexpr std::string_view kPassedOverNote =
     " Note: %d stress values were passed over, each under a time that already had one for its "
     "element; the first of them: element %d at line %ld. \n";
@@ -65,6 +70,39 @@ void say_missing_cells(ExtractionState& state) {
     say(state.console_out, kMissingValueNote, {id.text(), time});
   } else {
     say(state.console_out, kMissingValuesNote, {Decimal(missing.count).text(), id.text(), time});
+  }
+}
+
+std::string_view why_not_written(const platform::WriteError& error) {
+  using platform::WriteFailure;
+  switch (error.why) {
+    case WriteFailure::kFolder:
+      return "a folder has that name";
+    case WriteFailure::kNoSpace:
+      return "no space is left on the device";
+    case WriteFailure::kQuota:
+      return "the disk quota is used up";
+    case WriteFailure::kDenied:
+      return "permission to write was denied";
+    case WriteFailure::kReadOnly:
+      return "the file system is read-only";
+    case WriteFailure::kNone:
+    case WriteFailure::kOther:
+      break;
+  }
+  return error.message;
+}
+
+void say_not_written(ExtractionState& state) {
+  const ExtractionState::NotWritten& not_written = state.findings.not_written;
+  if (not_written.count == 0) return;
+  format_output_name(state.output_name, state.element_list[not_written.first_position]);
+  const std::string_view why = why_not_written(not_written.first_why);
+  if (not_written.count == 1) {
+    say(state.console_out, kNotWrittenNote, {state.output_name, why});
+  } else {
+    say(state.console_out, kNotWrittenNotes,
+        {Decimal(not_written.count).text(), state.output_name, why});
   }
 }
 
@@ -138,6 +176,7 @@ void say_end_notes(ExtractionState& state, std::int64_t failed_line) {
     format_output_name(state.output_name, state.element_list[p]);
     say(out, kIsListingNote, state.output_name);
   }
+  say_not_written(state);
   if (state.element_count == 0) {
     say(out, state.findings.acceleration_header_found ? kNoBarElementNote : kNoAccelerationNote);
   } else if (state.time_count == 0) {

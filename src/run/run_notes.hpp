@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/files.hpp"
 #include "state/extraction_state.hpp"
@@ -25,6 +26,12 @@ struct MissingCells {
   std::int32_t position = 0;
 };
 MissingCells find_missing_cells(const ExtractionState& state);
+
+// The console's last line when a stop from outside ended the run
+// (platform/stops.hpp).
+inline constexpr std::string_view kStoppedNote =
+    " Note: the run was stopped before it ended; the histories it had not written are not in "
+    "the folder. \n";
 
 // Every note after the files, in their order; `failed_line` is where a read
 // of the listing failed, or 0.

@@ -7,6 +7,7 @@
 #include "listing/node_table_scan.hpp"
 #include "listing/passes_over_time.hpp"
 #include "output/time_history_writer.hpp"
+#include "platform/stops.hpp"
 #include "run/run_notes.hpp"
 
 namespace corvel {
@@ -71,7 +72,13 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
   say(state.console_out, "\n ref 1 \n");
   read_times_and_samples(state, io.share_reads);
   say(state.console_out, "\n\n ref 2    i=%ld \n", state.scan_counter);
-  const bool all_written = write_time_histories(state, *writer);
+  platform::defer_stops();
+  const bool all_written = write_time_histories(state, *writer) == WritingEnd::kAllWritten;
+  if (!platform::end_deferred_stops()) {
+    // Every history is whole under its name, the one before or the new one.
+    say(state.console_out, kStoppedNote);
+    platform::end_stopped_run();
+  }
   const std::int64_t failed_line = failed_at_line(*state.input_stream);
   say_end_notes(state, failed_line);
   std::fflush(state.console_out);

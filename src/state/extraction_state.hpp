@@ -65,10 +65,16 @@ struct ExtractionState {
     std::int32_t first_id;    // the first one's element
     std::int64_t first_line;  // and the line of the listing its row pair begins at
   };
+  struct NotWritten {
+    std::int32_t count;           // history files not opened or not written whole
+    std::int32_t first_position;  // the first one's in the list
+    platform::WriteError first_why;
+  };
   struct Findings {
     bool acceleration_header_found;        // by the node table scan
     bool output_is_listing[kMaxElements];  // the file of that position is the listing
     PassedOver passed_over;                // by the stress sample pass
+    NotWritten not_written;                // by the writer, the listing itself aside
   } findings;
 };
 
