@@ -109,6 +109,15 @@ TEST(TimeHistoryFiles, FailuresAreReportedAndTheOthersStillWritten) {
   }
 }
 
+// The note of files not written with the system's own words, which differ
+// from system to system, as "WHY".
+std::string system_words_as_why(const std::string& console) {
+  const std::size_t open = console.rfind(" (");
+  const std::size_t close = console.rfind("). \n");
+  if (open == std::string::npos || close == std::string::npos || close < open + 3) return console;
+  return console.substr(0, open + 2) + "WHY" + console.substr(close);
+}
+
 TEST(TimeHistoryFiles, AFileWhoseCloseFailsIsNotWhole) {
   // Closing is where a network file system or a full quota may first say
   // that the bytes did not reach the disk.
@@ -117,14 +126,13 @@ TEST(TimeHistoryFiles, AFileWhoseCloseFailsIsNotWhole) {
   platform::Directory seam = dir.directory();
   seam.close_fails_for = "12_stressTH.dat";
   const RunResult r = run_in(seam, "listing.lis 1 0\n");
-  EXPECT_EQ(tail_after_counter(r.console),
+  EXPECT_EQ(system_words_as_why(tail_after_counter(r.console)),
             " File: 11_stressTH.dat opened. \n"
             " File: 12_stressTH.dat opened. \n"
             " Failed to write file: 12_stressTH.dat \n"
             " File: 13_stressTH.dat opened. \n"
             " File: 14_stressTH.dat opened. \n"
-            " Note: 1 history file could not be written: 12_stressTH.dat (Input/output "
-            "error). \n");
+            " Note: 1 history file could not be written: 12_stressTH.dat (WHY). \n");
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "12_stressTH.dat"));
   EXPECT_EQ(dir.entries().size(), 4U);  // the listing and three files: no temporary one
@@ -144,11 +152,10 @@ TEST(TimeHistoryFiles, ADirectoryThatForbidsWriting) {
   const RunResult r = run_in(gone, (dir.path() / kListingName).string() + " 1 0\n");
   platform::close_directory(gone);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(tail_after_counter(r.console),
+  EXPECT_EQ(system_words_as_why(tail_after_counter(r.console)),
             " Failed to open file: 11_stressTH.dat \n Failed to open file: 12_stressTH.dat \n"
             " Failed to open file: 13_stressTH.dat \n Failed to open file: 14_stressTH.dat \n"
-            " Note: 4 history files could not be written; the first: 11_stressTH.dat (No such "
-            "file or directory). \n");
+            " Note: 4 history files could not be written; the first: 11_stressTH.dat (WHY). \n");
 }
 
 }  // namespace

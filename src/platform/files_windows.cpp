@@ -251,7 +251,6 @@ void explain_write(DWORD code, const wchar_t* path, WriteError& out) {
       out.why = WriteFailure::kNoSpace;
       return;
     case ERROR_NOT_ENOUGH_QUOTA:
-    case ERROR_DISK_QUOTA_EXCEEDED:
       out.why = WriteFailure::kQuota;
       return;
     case ERROR_WRITE_PROTECT:
