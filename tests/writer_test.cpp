@@ -37,6 +37,26 @@ TEST(TimeHistoryFiles, RowFormatNamesAndReplacement) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A history whose name is a link to a file in another folder, through a
+// second link: the links stay, the file they end at is replaced whole, and
+// no temporary file is left in either folder.
+TEST(TimeHistoryFiles, ALinkKeepsPointingWhereItPoints) {
+  if (kOnWindows) GTEST_SKIP() << "links are made by administrators alone on Windows";
+  ScratchDir elsewhere;
+  elsewhere.write_file("kept.dat", "the previous history\r\n");
+  elsewhere.make_link("step.dat", "kept.dat");
+  const std::string step = (elsewhere.path() / "step.dat").string();
+  const RunResult r = run_listing(
+      listing_of({{"101", "1.0E+00"}}, {{"101", "0.0"}}), "listing.lis 1 0\n",
+      [&](ScratchDir& d) { d.make_link("101_stressTH.dat", step); });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.entries, (std::set<std::string>{"101_stressTH.dat", kListingName}));
+  EXPECT_EQ(elsewhere.entries(), (std::set<std::string>{"kept.dat", "step.dat"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(elsewhere.path() / "step.dat"));
+  EXPECT_EQ(read_file(elsewhere.path() / "kept.dat"),
+            "  1.0000e-003  1.0000e+000 \r\n  2.0000e-003  0.0000e+000 \r\n");
+}
+
 TEST(TimeHistoryFiles, NoTimesGiveEmptyFilesAndNoElementsNoFiles) {
   RunResult r = run_listing(acceleration_table({1}) + bar_stress_table({{"5", "1.0E+00"}}) +
                             bar_stress_table({{"5", "2.0E+00"}}));
