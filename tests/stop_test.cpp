@@ -159,6 +159,11 @@ TEST(StoppedRuns, EverySignalAtEveryStepOfTheFilesLeavesNothingHalf) {
 // Stopped while it waits for an answer, before any file: the note, and the
 // process ends by the signal at once.
 TEST(StoppedRuns, BeforeAnyFileTheRunEndsAtOnce) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer holds a signal back until the thread makes a call it
+  // watches, which a run waiting in stdio's read of an answer never does.
+  GTEST_SKIP() << "ThreadSanitizer delays signals to a thread blocked in a read";
+#endif
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     Folder f(listing_of({"11"}, 3));
     int answers[2];
