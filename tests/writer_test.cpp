@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 
 #include "harness.hpp"
@@ -46,9 +50,9 @@ TEST(TimeHistoryFiles, ALinkKeepsPointingWhereItPoints) {
   elsewhere.write_file("kept.dat", "the previous history\r\n");
   elsewhere.make_link("step.dat", "kept.dat");
   const std::string step = (elsewhere.path() / "step.dat").string();
-  const RunResult r = run_listing(
-      listing_of({{"101", "1.0E+00"}}, {{"101", "0.0"}}), "listing.lis 1 0\n",
-      [&](ScratchDir& d) { d.make_link("101_stressTH.dat", step); });
+  const RunResult r =
+      run_listing(listing_of({{"101", "1.0E+00"}}, {{"101", "0.0"}}), "listing.lis 1 0\n",
+                  [&](ScratchDir& d) { d.make_link("101_stressTH.dat", step); });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.entries, (std::set<std::string>{"101_stressTH.dat", kListingName}));
   EXPECT_EQ(elsewhere.entries(), (std::set<std::string>{"kept.dat", "step.dat"}));
@@ -56,6 +60,19 @@ TEST(TimeHistoryFiles, ALinkKeepsPointingWhereItPoints) {
   EXPECT_EQ(read_file(elsewhere.path() / "kept.dat"),
             "  1.0000e-003  1.0000e+000 \r\n  2.0000e-003  0.0000e+000 \r\n");
 }
+
+#if !defined(_WIN32)
+// A temporary file left by a process that was killed outright (SIGKILL)
+// and had this process's number: it is no one's, and is replaced.
+TEST(TimeHistoryFiles, ATemporaryFileLeftUnderThisProcesssNumberIsTakenOver) {
+  const std::string left = "101_stressTH.dat.corvel-" + std::to_string(::getpid()) + ".tmp";
+  const RunResult r =
+      run_listing(listing_of({{"101", "1.0E+00"}}, {{"101", "0.0"}}), "listing.lis 1 0\n",
+                  [&](ScratchDir& d) { d.write_file(left, "half a history"); });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.entries, (std::set<std::string>{"101_stressTH.dat", kListingName}));
+}
+#endif
 
 TEST(TimeHistoryFiles, NoTimesGiveEmptyFilesAndNoElementsNoFiles) {
   RunResult r = run_listing(acceleration_table({1}) + bar_stress_table({{"5", "1.0E+00"}}) +

@@ -237,10 +237,13 @@ bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteE
   const std::size_t at = std::strlen(out.target);
   std::memcpy(out.temporary, out.target, at);
   std::memcpy(out.temporary + at, suffix.c_str(), suffix.size() + 1);
-  // One left by a process that had this number before is no one's now.
-  ::unlinkat(fd_of(dir), out.temporary, 0);
-  const int fd = ::openat(fd_of(dir), out.temporary,
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  constexpr int kNew = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+  int fd = ::openat(fd_of(dir), out.temporary, kNew, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // One left by a process that had this number before is no one's now.
+    ::unlinkat(fd_of(dir), out.temporary, 0);
+    fd = ::openat(fd_of(dir), out.temporary, kNew, 0666);
+  }
   if (fd < 0) {
     explain_write(errno, error);
     return false;
