@@ -7,6 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/stops.hpp"
+
+namespace corvel::test {
+namespace {
+
+// Runs in one process may write at once: each defers the stops while it
+// writes, and neither waits for the other.
+TEST(StoppedRuns, RunsThatWriteAtOnceDeferTheStopsTogether) {
+  platform::defer_stops();
+  platform::defer_stops();
+  EXPECT_FALSE(platform::stop_requested());
+  EXPECT_TRUE(platform::end_deferred_stops());
+  platform::defer_stops();
+  EXPECT_TRUE(platform::end_deferred_stops());
+  EXPECT_TRUE(platform::end_deferred_stops());
+}
+
+}  // namespace
+}  // namespace corvel::test
+
 #if !defined(_WIN32)
 
 #include <fcntl.h>

@@ -13,13 +13,19 @@
 // Where catch_stops was never called (tests, fuzzers driving runs
 // in-process), no stop is ever seen.
 //
-// The hand-over, one atomic state moved by compare-and-swap:
-//   state       the handler on a stop            the run
-//   reading     -> stopping: note, end at once   defer_stops -> writing
-//   writing     -> asked                         end_deferred_stops -> reading
-//   asked       (nothing more)                   stop_requested() true;
-//                                                end_deferred_stops false
-//   stopping    (nothing more)                   defer_stops waits for the end
+// The hand-over, one atomic state moved by compare-and-swap: the count of
+// runs writing histories now (runs in one process, tests and fuzzers, may
+// write at once), and two marks.
+//   state                  the handler on a stop     the run
+//   no run writing         mark stopping; note;      defer_stops: count + 1
+//                          end the process at once
+//   runs writing           mark asked                defer_stops: count + 1;
+//                                                    end_deferred_stops: count - 1,
+//                                                    true
+//   asked                  (nothing more)            stop_requested() true;
+//                                                    end_deferred_stops: count - 1,
+//                                                    false
+//   stopping               (nothing more)            defer_stops waits for the end
 // On POSIX the signals are blocked in the run's helper threads
 // (HelperThreadSignals), so the handler always runs on the run's thread.
 

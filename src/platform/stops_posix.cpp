@@ -16,9 +16,12 @@ namespace corvel::platform {
 
 namespace {
 
-enum State : int { kReading, kWriting, kAsked, kStopping };
-
-std::atomic<int> state{kReading};
+// The state: the runs of the process writing histories now, and a stop
+// asked of them, or one ending the process.
+constexpr int kAsked = 1 << 30;
+constexpr int kStopping = 1 << 29;
+constexpr int kWritingRuns = kStopping - 1;
+std::atomic<int> state{0};
 std::atomic<int> stop_signal{0};
 const char* note_bytes = nullptr;
 std::size_t note_size = 0;
@@ -67,13 +70,13 @@ void on_stop(int sig) {
   if (expected == 0) stop_signal.compare_exchange_strong(expected, sig);
   for (;;) {
     int s = state.load();
-    if (s == kReading) {
+    if ((s & (kAsked | kStopping)) != 0) break;
+    if ((s & kWritingRuns) == 0) {
       if (!state.compare_exchange_weak(s, kStopping)) continue;
       write_note();
       end_as_signalled(stop_signal.load());
     }
-    if (s == kWriting && !state.compare_exchange_weak(s, kAsked)) continue;
-    break;
+    if (state.compare_exchange_weak(s, s | kAsked)) break;
   }
   errno = saved_errno;
 }
@@ -97,19 +100,20 @@ void catch_stops(std::string_view note) {
 }
 
 void defer_stops() {
-  int s = kReading;
-  if (state.compare_exchange_strong(s, kWriting)) return;
+  int s = state.load();
+  while ((s & kStopping) == 0) {
+    if (state.compare_exchange_weak(s, s + 1)) return;
+  }
   for (;;)
     ::pause();  // a stop is ending the process
 }
 
 bool stop_requested() {
-  return state.load(std::memory_order_relaxed) == kAsked;
+  return (state.load(std::memory_order_relaxed) & kAsked) != 0;
 }
 
 bool end_deferred_stops() {
-  int s = kWriting;
-  return state.compare_exchange_strong(s, kReading);
+  return (state.fetch_sub(1) & kAsked) == 0;
 }
 
 void end_stopped_run() {

@@ -17,9 +17,12 @@ namespace corvel::platform {
 
 namespace {
 
-enum State : int { kReading, kWriting, kAsked, kStopping };
-
-std::atomic<int> state{kReading};
+// The state: the runs of the process writing histories now, and a stop
+// asked of them, or one ending the process.
+constexpr int kAsked = 1 << 30;
+constexpr int kStopping = 1 << 29;
+constexpr int kWritingRuns = kStopping - 1;
+std::atomic<int> state{0};
 std::atomic<bool> stopped{false};
 const char* note_bytes = nullptr;
 std::size_t note_size = 0;
@@ -38,15 +41,15 @@ BOOL WINAPI on_stop(DWORD event) {
   stopped.store(true);
   for (;;) {
     int s = state.load();
-    if (s == kReading) {
+    if ((s & (kAsked | kStopping)) != 0) break;
+    if ((s & kWritingRuns) == 0) {
       if (!state.compare_exchange_weak(s, kStopping)) continue;
       const ConsoleMessage whole_messages_only(stdout);
       write_console(stdout, note_bytes, note_size);
       std::fflush(stdout);
       end_process();
     }
-    if (s == kWriting && !state.compare_exchange_weak(s, kAsked)) continue;
-    break;
+    if (state.compare_exchange_weak(s, s | kAsked)) break;
   }
   // The window closing ends the process once this returns: it waits for the
   // run to end itself (the system ends it after some seconds regardless).
@@ -63,18 +66,19 @@ void catch_stops(std::string_view note) {
 }
 
 void defer_stops() {
-  int s = kReading;
-  if (state.compare_exchange_strong(s, kWriting)) return;
+  int s = state.load();
+  while ((s & kStopping) == 0) {
+    if (state.compare_exchange_weak(s, s + 1)) return;
+  }
   ::Sleep(INFINITE);  // a stop is ending the process
 }
 
 bool stop_requested() {
-  return state.load(std::memory_order_relaxed) == kAsked;
+  return (state.load(std::memory_order_relaxed) & kAsked) != 0;
 }
 
 bool end_deferred_stops() {
-  int s = kWriting;
-  return state.compare_exchange_strong(s, kReading);
+  return (state.fetch_sub(1) & kAsked) == 0;
 }
 
 void end_stopped_run() {
