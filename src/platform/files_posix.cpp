@@ -5,7 +5,6 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "platform/files.hpp"
+#include "platform/output_steps.hpp"
 
 namespace corvel::platform {
 
@@ -182,20 +182,6 @@ bool is_same_file(File f, Directory dir, const char* name) {
          open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
 
-namespace {
-
-std::atomic<OutputStepHook> output_step_hook{nullptr};
-
-void step_done(OutputStep step) {
-  if (const OutputStepHook hook = output_step_hook.load(std::memory_order_relaxed)) hook(step);
-}
-
-}  // namespace
-
-void set_output_step_hook(OutputStepHook hook) {
-  output_step_hook.store(hook);
-}
-
 bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteError& error) {
   out.dir = dir;
   out.file = File{};
@@ -224,7 +210,7 @@ bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteE
     out.file.handle = fd;
     out.file.fails_close = fails_close;
     out.in_place = true;
-    step_done(OutputStep::kBegun);
+    output_step_done(OutputStep::kBegun);
     return true;
   }
   // A file this user may not write stays as it is, as a write in place
@@ -251,7 +237,7 @@ bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteE
   if (exists) ::fchmod(fd, info.st_mode & 07777);
   out.file.handle = fd;
   out.file.fails_close = fails_close;
-  step_done(OutputStep::kBegun);
+  output_step_done(OutputStep::kBegun);
   return true;
 }
 
@@ -269,7 +255,7 @@ bool finish_replacement(Replacement& r, WriteError& error) {
     ::unlinkat(fd_of(r.dir), r.temporary, 0);
     return false;
   }
-  step_done(OutputStep::kNamed);
+  output_step_done(OutputStep::kNamed);
   return true;
 }
 
@@ -291,7 +277,7 @@ bool write_all(File f, const char* bytes, std::size_t n, WriteError& error) {
       return false;
     }
   }
-  step_done(OutputStep::kWrote);
+  output_step_done(OutputStep::kWrote);
   return true;
 }
 

@@ -9,12 +9,12 @@
 #include <pthread.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <thread>
 
 #include "platform/files.hpp"
+#include "platform/output_steps.hpp"
 
 namespace corvel::platform {
 
@@ -277,20 +277,6 @@ wchar_t* wide_field(char (&field)[kOutputPathBytes]) {
 
 }  // namespace
 
-namespace {
-
-std::atomic<OutputStepHook> output_step_hook{nullptr};
-
-void step_done(OutputStep step) {
-  if (const OutputStepHook hook = output_step_hook.load(std::memory_order_relaxed)) hook(step);
-}
-
-}  // namespace
-
-void set_output_step_hook(OutputStepHook hook) {
-  output_step_hook.store(hook);
-}
-
 bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteError& error) {
   out.dir = dir;
   out.file = File{};
@@ -337,7 +323,7 @@ bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteE
   out.file.handle = reinterpret_cast<std::intptr_t>(h);
   out.file.fails_close = fails_close;
   out.in_place = device;
-  step_done(OutputStep::kBegun);
+  output_step_done(OutputStep::kBegun);
   return true;
 }
 
@@ -356,7 +342,7 @@ bool finish_replacement(Replacement& r, WriteError& error) {
     ::DeleteFileW(temporary);
     return false;
   }
-  step_done(OutputStep::kNamed);
+  output_step_done(OutputStep::kNamed);
   return true;
 }
 
@@ -379,7 +365,7 @@ bool write_all(File f, const char* bytes, std::size_t n, WriteError& error) {
     bytes += wrote;
     n -= wrote;
   }
-  step_done(OutputStep::kWrote);
+  output_step_done(OutputStep::kWrote);
   return true;
 }
 

@@ -10,25 +10,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/stop_state.hpp"
 #include "platform/stops.hpp"
 
 namespace corvel::platform {
 
 namespace {
 
-// The state: the runs of the process writing histories now, and a stop
-// asked of them, or one ending the process.
-constexpr int kAsked = 1 << 30;
-constexpr int kStopping = 1 << 29;
-constexpr int kWritingRuns = kStopping - 1;
-std::atomic<int> state{0};
 std::atomic<int> stop_signal{0};
 const char* note_bytes = nullptr;
 std::size_t note_size = 0;
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler moves the state");
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler keeps the signal");
 static_assert(sizeof(sigset_t) <= 256, "HelperThreadSignals keeps a mask");
 
 sigset_t stop_signals() {
@@ -68,15 +63,9 @@ void on_stop(int sig) {
   const int saved_errno = errno;
   int expected = stop_signal.load();
   if (expected == 0) stop_signal.compare_exchange_strong(expected, sig);
-  for (;;) {
-    int s = state.load();
-    if ((s & (kAsked | kStopping)) != 0) break;
-    if ((s & kWritingRuns) == 0) {
-      if (!state.compare_exchange_weak(s, kStopping)) continue;
-      write_note();
-      end_as_signalled(stop_signal.load());
-    }
-    if (state.compare_exchange_weak(s, s | kAsked)) break;
+  if (stop_ends_the_process_now()) {
+    write_note();
+    end_as_signalled(stop_signal.load());
   }
   errno = saved_errno;
 }
@@ -97,23 +86,6 @@ void catch_stops(std::string_view note) {
     if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     ::sigaction(s, &handler, nullptr);
   }
-}
-
-void defer_stops() {
-  int s = state.load();
-  while ((s & kStopping) == 0) {
-    if (state.compare_exchange_weak(s, s + 1)) return;
-  }
-  for (;;)
-    ::pause();  // a stop is ending the process
-}
-
-bool stop_requested() {
-  return (state.load(std::memory_order_relaxed) & kAsked) != 0;
-}
-
-bool end_deferred_stops() {
-  return (state.fetch_sub(1) & kAsked) == 0;
 }
 
 void end_stopped_run() {

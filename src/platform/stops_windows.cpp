@@ -11,18 +11,13 @@
 #include <cstdio>
 
 #include "platform/files.hpp"
+#include "platform/stop_state.hpp"
 #include "platform/stops.hpp"
 
 namespace corvel::platform {
 
 namespace {
 
-// The state: the runs of the process writing histories now, and a stop
-// asked of them, or one ending the process.
-constexpr int kAsked = 1 << 30;
-constexpr int kStopping = 1 << 29;
-constexpr int kWritingRuns = kStopping - 1;
-std::atomic<int> state{0};
 std::atomic<bool> stopped{false};
 const char* note_bytes = nullptr;
 std::size_t note_size = 0;
@@ -39,17 +34,11 @@ BOOL WINAPI on_stop(DWORD event) {
     return FALSE;
   }
   stopped.store(true);
-  for (;;) {
-    int s = state.load();
-    if ((s & (kAsked | kStopping)) != 0) break;
-    if ((s & kWritingRuns) == 0) {
-      if (!state.compare_exchange_weak(s, kStopping)) continue;
-      const ConsoleMessage whole_messages_only(stdout);
-      write_console(stdout, note_bytes, note_size);
-      std::fflush(stdout);
-      end_process();
-    }
-    if (state.compare_exchange_weak(s, s | kAsked)) break;
+  if (stop_ends_the_process_now()) {
+    const ConsoleMessage whole_messages_only(stdout);
+    write_console(stdout, note_bytes, note_size);
+    std::fflush(stdout);
+    end_process();
   }
   // The window closing ends the process once this returns: it waits for the
   // run to end itself (the system ends it after some seconds regardless).
@@ -63,22 +52,6 @@ void catch_stops(std::string_view note) {
   note_bytes = note.data();
   note_size = note.size();
   ::SetConsoleCtrlHandler(on_stop, TRUE);
-}
-
-void defer_stops() {
-  int s = state.load();
-  while ((s & kStopping) == 0) {
-    if (state.compare_exchange_weak(s, s + 1)) return;
-  }
-  ::Sleep(INFINITE);  // a stop is ending the process
-}
-
-bool stop_requested() {
-  return (state.load(std::memory_order_relaxed) & kAsked) != 0;
-}
-
-bool end_deferred_stops() {
-  return (state.fetch_sub(1) & kAsked) == 0;
 }
 
 void end_stopped_run() {
