@@ -7,14 +7,25 @@
 #include "console/console.hpp"
 #include "platform/files.hpp"
 #include "platform/stops.hpp"
+#include "run/arguments.hpp"
 #include "run/run_notes.hpp"
 #include "run/run_sequence.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   corvel::platform::use_binary_mode(stdin);
   corvel::platform::use_binary_mode(stdout);
+  const corvel::Arguments arguments = corvel::read_arguments(argc, argv);
+  if (arguments.asked == corvel::Asked::kVersion) {
+    corvel::say_version(stdout);
+    return corvel::kExitSuccess;
+  }
+  if (arguments.asked == corvel::Asked::kHelp) {
+    corvel::say_help(stdout);
+    return corvel::kExitSuccess;
+  }
   corvel::platform::catch_stops(corvel::kStoppedNote);
-  const corvel::RunIo io{stdin, stdout, corvel::platform::current_directory()};
+  corvel::RunIo io{stdin, stdout, corvel::platform::current_directory()};
+  io.unused_arguments = arguments.unused;
   const corvel::StateHandle state = corvel::make_extraction_state();
   if (!state) {
     corvel::say(stdout, " Note: there is not enough memory for a run. \n");

@@ -110,7 +110,8 @@ RunResult run_listing(std::string_view listing, std::string_view answers,
   return result;
 }
 
-RunResult run_in(platform::Directory directory, std::string_view answers, ReadWays ways) {
+RunResult run_in(platform::Directory directory, std::string_view answers, ReadWays ways,
+                 std::string_view unused_arguments) {
   const fs::path in_path = console_file("answers");
   const fs::path out_path = console_file("console");
   std::FILE* in = std::fopen(in_path.string().c_str(), "w+b");
@@ -127,7 +128,7 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
   reading.fails_from = ways.fails_from;
   reading.fails_once = ways.fails_once;
   reading.kernel = ways.kernel;
-  RunIo io{in, out, directory, ways.share_reads, reading};
+  RunIo io{in, out, directory, ways.share_reads, reading, unused_arguments};
   RunResult result;
   std::shared_ptr<ExtractionState> state(make_extraction_state().release(), StateDeleter{});
   if (state == nullptr) throw std::runtime_error("no memory for a state");

@@ -100,7 +100,8 @@ RunResult run_listing(std::string_view listing, std::string_view answers = "list
 
 // Runs with `answers` on standard input in `directory`; returns the console
 // and status (files are the caller's to collect).
-RunResult run_in(platform::Directory directory, std::string_view answers, ReadWays ways = {});
+RunResult run_in(platform::Directory directory, std::string_view answers, ReadWays ways = {},
+                 std::string_view unused_arguments = {});
 
 // Opens `bytes` as the process's reader, for tests of the reader alone. The
 // file lives until the next call.

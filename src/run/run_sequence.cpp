@@ -50,6 +50,10 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
 
   say(state.console_out, "\n\n corvel  ver 1.1    08/20/2004");
   say(state.console_out, "\n\n by the corvel developers \n contact: see README.md \n");
+  if (!io.unused_arguments.empty()) {
+    say(state.console_out, " Note: corvel takes no arguments; these are not used: %s \n",
+        io.unused_arguments);
+  }
 
   ConsoleInput answers(state.console_in);
   ask(state, "\n\n Enter input filename \n");

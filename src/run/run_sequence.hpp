@@ -4,6 +4,7 @@
 // test, a benchmark or a fuzzer drives a complete run in-process.
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/files.hpp"
 #include "reader/listing_reader.hpp"
@@ -19,6 +20,9 @@ struct RunIo {
   // start at its first byte; tests turn it off to compare with two reads.
   bool share_reads = true;
   ReadOptions reading{};
+  // The program's arguments, which a run does not use (run/arguments.hpp),
+  // one blank between them; empty when there were none.
+  std::string_view unused_arguments{};
 };
 
 inline constexpr int kExitSuccess = 0;
