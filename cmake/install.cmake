@@ -27,6 +27,7 @@ else()
   install(PROGRAMS examples/batch/run_one.sh examples/batch/run_xargs.sh examples/batch/run_parallel.sh
                    examples/batch/slurm_submit.sh examples/batch/slurm_task.sh
           DESTINATION ${CORVEL_TOOL_DIR}/batch)
+  install(FILES examples/batch/batch_common.sh DESTINATION ${CORVEL_TOOL_DIR}/batch)
 endif()
 
 set(CPACK_PACKAGE_NAME corvel)

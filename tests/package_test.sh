@@ -21,7 +21,8 @@ missing=()
 if [ -f "$root/corvel.exe" ]; then
   binary=$root/corvel.exe
   docs=$root
-  needs=(README.md LICENSE plot_histories.py example/bridge.lis example/expected/console.txt)
+  needs=(README.md LICENSE plot_histories.py run_all.bat example/bridge.lis
+         example/expected/console.txt)
 else
   binary=$root/bin/corvel
   docs=$root/share/doc/corvel
@@ -30,6 +31,12 @@ else
 fi
 for f in "${needs[@]}"; do [ -e "$root/$f" ] || missing+=("$f"); done
 [ ${#missing[@]} -eq 0 ] || { echo "$(basename "$package") lacks: ${missing[*]}"; exit 1; }
+# cmd misreads a batch file with bare LF line ends.
+if [ -f "$root/run_all.bat" ] &&
+  [ "$(tr -cd '\n' < "$root/run_all.bat" | wc -c)" != "$(grep -c $'\r$' "$root/run_all.bat")" ]; then
+  echo "$(basename "$package"): run_all.bat has lines that do not end in CR LF"
+  exit 1
+fi
 echo "$(basename "$package"): $(cd "$root" && find . -type f | wc -l) files"
 # A Linux binary runs on any Linux only when it needs no C library of the
 # system's: no dynamic section, so no GLIBC_2.x version asked for.
