@@ -1,5 +1,5 @@
-// make_listing: writes a realistic listing to standard output or a file.
-//   make_listing [--steps N] [--bars N] [--nodes N] [--seed N] [--lines N]
+// corvel-make-listing: writes a realistic listing to standard output or a file.
+//   corvel-make-listing [--steps N] [--bars N] [--nodes N] [--seed N] [--lines N]
 //                [--page-lines N] [--initial-state] [--damping X]
 //                [--remarks-every N] [-o FILE]
 
@@ -13,8 +13,8 @@
 namespace {
 
 constexpr const char* kHelp =
-    "make_listing: writes a listing in a solver's line-printer layout, for tests and benchmarks\n"
-    "usage: make_listing [OPTION]...\n"
+    "corvel-make-listing: writes a listing in a solver's line-printer layout, to try corvel on\n"
+    "usage: corvel-make-listing [OPTION]...\n"
     "  --steps N          time steps, each a time step line, an acceleration table and a bar\n"
     "                     stress table (default 10)\n"
     "  --bars N           bar elements of each bar stress table (default 5)\n"
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "make_listing: %s needs a value\n", argv[i]);
+      std::fprintf(stderr, "corvel-make-listing: %s needs a value\n", argv[i]);
       return 2;
     }
     const char* value = argv[++i];
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     else if (flag == "-o")
       path = value;
     else {
-      std::fprintf(stderr, "make_listing: unknown option %s\n", argv[i - 1]);
+      std::fprintf(stderr, "corvel-make-listing: unknown option %s\n", argv[i - 1]);
       return 2;
     }
   }
@@ -81,10 +81,10 @@ int main(int argc, char** argv) {
   std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
   const auto summary = corvel::bench::write_listing(out, o);
   if (std::fclose(out) != 0) {
-    std::perror("make_listing");
+    std::perror("corvel-make-listing");
     return 1;
   }
-  std::fprintf(stderr, "make_listing: %ld lines, %ld bytes, %d steps\n", summary.lines,
+  std::fprintf(stderr, "corvel-make-listing: %ld lines, %ld bytes, %d steps\n", summary.lines,
                summary.bytes, summary.steps);
   return 0;
 }

@@ -21,12 +21,13 @@ missing=()
 if [ -f "$root/corvel.exe" ]; then
   binary=$root/corvel.exe
   docs=$root
-  needs=(README.md LICENSE plot_histories.py run_all.bat example/bridge.lis
+  needs=(README.md LICENSE plot_histories.py run_all.bat corvel-make-listing.exe example/bridge.lis
          example/expected/console.txt)
 else
   binary=$root/bin/corvel
   docs=$root/share/doc/corvel
-  needs=(share/doc/corvel/README.md share/doc/corvel/LICENSE share/man/man1/corvel.1
+  needs=(bin/corvel-make-listing share/doc/corvel/README.md share/doc/corvel/LICENSE
+         share/man/man1/corvel.1
          share/corvel/plot_histories.py share/doc/corvel/example/bridge.lis)
 fi
 for f in "${needs[@]}"; do [ -e "$root/$f" ] || missing+=("$f"); done

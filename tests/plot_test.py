@@ -77,6 +77,10 @@ class Refusals(unittest.TestCase):
         broken = WORK / "broken"
         broken.mkdir(parents=True, exist_ok=True)
         (broken / "12_stressTH.dat").write_bytes(b"  1.0000e-003\r\n")
+        # A file that is no history at all: the error quotes its line cut short.
+        stray = WORK / "stray"
+        stray.mkdir(parents=True, exist_ok=True)
+        (stray / "13_stressTH.dat").write_bytes(b"x" * 5000)
         cases = [
             ((str(EXPECTED), "-o", str(WORK / "x.jpg")), "PNG or SVG"),
             ((str(EXPECTED), "--elements", "abc"), "--elements takes element ids"),
@@ -86,9 +90,11 @@ class Refusals(unittest.TestCase):
             ((str(EXPECTED), "--elements", "9999"), "is of element 9999"),
             ((str(empty),), "hold no rows"),
             ((str(broken),), "not a row of two numbers"),
+            ((str(stray),), "not a row of two numbers: b'" + "x" * 40 + "...'"),
         ]
         for arguments, said in cases:
             self.assertIn(said, self.refused(*arguments), arguments)
+        self.assertLess(len(self.refused(str(stray))), 200)
 
 
 class PlotHistories(unittest.TestCase):
@@ -113,6 +119,36 @@ class PlotHistories(unittest.TestCase):
         self.assertEqual(list(histories), [7])
         self.assertEqual(histories[7][1], [-math.inf, math.inf, -250.0])
         self.assertEqual(list(plot_histories.read_histories(WORK)), [-3, 7])
+
+    def test_lines_ending_in_lf_alone_read_alike(self):
+        lf = WORK / "lf"
+        lf.mkdir(parents=True, exist_ok=True)
+        for path in EXPECTED.glob("*_stressTH.dat"):
+            (lf / path.name).write_bytes(path.read_bytes().replace(b"\r\n", b"\n"))
+        self.assertEqual(plot_histories.read_histories(lf),
+                         plot_histories.read_histories(EXPECTED))
+
+    def test_a_picture_it_cannot_write_is_one_line(self):
+        blocked = WORK / "blocked"
+        blocked.mkdir(parents=True, exist_ok=True)
+        (blocked / "taken.png").mkdir(exist_ok=True)  # a folder where the picture would go
+        run = subprocess.run([sys.executable, str(TOOLS / "plot_histories.py"), str(EXPECTED),
+                              "-o", str(blocked / "taken.png")],
+                             capture_output=True, text=True, check=False)
+        self.assertEqual(run.returncode, 2, run.stderr)
+        self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+        self.assertIn("the picture cannot be written", run.stderr)
+
+    def test_many_elements_a_legend_in_columns_or_a_note(self):
+        rows = b"".join(b"  %d.0000e-003  %d.0000e+000 \r\n" % (k, k) for k in range(1, 10))
+        for count in (30, 60, 61, 100):
+            many = WORK / f"many-{count}"
+            many.mkdir(parents=True, exist_ok=True)
+            for element in range(count):
+                (many / f"{element}_stressTH.dat").write_bytes(rows)
+            image = WORK / f"many-{count}.png"
+            self.assertEqual(plot_histories.main([str(many), "-o", str(image)]), 0)
+            self.assertEqual(image.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
 
     def test_writes_png_and_svg(self):
         WORK.mkdir(parents=True, exist_ok=True)

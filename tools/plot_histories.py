@@ -6,8 +6,10 @@ element, labelled with its id.
 
 DIR holds the *_stressTH.dat files (default: the current directory); FILE
 is the image, PNG or SVG by its extension (default: stress_histories.png).
-A row's numbers are read as corvel writes them ("-1.2345e+002"); an
-infinite stress ("1.#INFe+000") is drawn as a gap in its line.
+A row's numbers are read as corvel writes them ("-1.2345e+002"), its line
+ending in CR LF or LF; an infinite stress ("1.#INFe+000") is drawn as a gap
+in its line. Up to 60 elements are named in a legend beside the plot, in
+columns of 20; more are drawn with a note in place of the legend.
 Needs matplotlib (Debian: python3-matplotlib; Windows: py -m pip install
 matplotlib).
 Every failure is said in one line, with status 2 (1 when matplotlib is
@@ -37,17 +39,26 @@ def read_number(token):
     return float(token)
 
 
+QUOTED = 40  # the most of an offending line an error quotes
+
+
 def read_history(path):
-    """The (times, stresses) of one file; its lines end in CR LF."""
+    """The (times, stresses) of one file; its lines end in CR LF as corvel
+    writes them, or in LF after a copy that changed them."""
     times, stresses = [], []
-    for number, line in enumerate(pathlib.Path(path).read_bytes().split(b"\r\n"), 1):
+    for number, line in enumerate(pathlib.Path(path).read_bytes().splitlines(), 1):
         if not line.strip():
             continue
-        fields = line.decode("ascii").split()
-        if len(fields) != 2:
-            raise ValueError(f"{path}:{number}: not a row of two numbers: {line!r}")
-        times.append(read_number(fields[0]))
-        stresses.append(read_number(fields[1]))
+        fields = line.decode("ascii", errors="replace").split()
+        try:
+            if len(fields) != 2:
+                raise ValueError
+            time, stress = read_number(fields[0]), read_number(fields[1])
+        except ValueError:
+            shown = line[:QUOTED] + (b"..." if len(line) > QUOTED else b"")
+            raise ValueError(f"{path}:{number}: not a row of two numbers: {shown!r}") from None
+        times.append(time)
+        stresses.append(stress)
     return times, stresses
 
 
@@ -72,25 +83,44 @@ def install_hint():
     return "python3 -m pip install matplotlib (Debian: sudo apt install python3-matplotlib)"
 
 
+LEGEND_ROWS = 20  # a legend column holds this many elements
+LEGEND_MOST = 60  # beyond this many, lines of repeated colours cannot be told apart by a legend
+
+
 def plot(histories, output, title):
     import matplotlib
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    figure, axes = plt.subplots(figsize=(9, 5), dpi=100)
+    count = len(histories)
+    columns = math.ceil(count / LEGEND_ROWS) if count <= LEGEND_MOST else 0
+    # The legend stands beside the plot, which keeps its own width.
+    figure, axes = plt.subplots(figsize=(9 + 1.1 * columns, 5), dpi=100)
+    width = 1.0 if count <= 20 else 0.8
     for element, (times, stresses) in histories.items():
         drawn = [s if math.isfinite(s) else math.nan for s in stresses]
-        axes.plot(times, drawn, linewidth=1.2, label=str(element))
+        axes.plot(times, drawn, linewidth=width, label=str(element))
     axes.set_xlabel("time")
     axes.set_ylabel("stress")
     axes.set_title(title)
     axes.grid(True, linewidth=0.3)
-    if histories:
-        axes.legend(title="element", fontsize="small", ncol=1 + len(histories) // 10)
+    if columns > 0:
+        axes.legend(title="element", fontsize="small", ncol=columns, loc="upper left",
+                    bbox_to_anchor=(1.01, 1.0), borderaxespad=0.0)
+    else:
+        axes.text(0.99, 0.01, f"{count} elements: too many for a legend; "
+                  "--elements draws a few", transform=axes.transAxes, ha="right",
+                  va="bottom", fontsize="small")
     figure.tight_layout()
-    figure.savefig(output, metadata={"Software": None} if str(output).endswith(".png") else None)
-    plt.close(figure)
+    try:
+        figure.savefig(output, metadata={"Software": None} if str(output).endswith(".png")
+                       else None)
+    except OSError as error:
+        raise Refusal(f"{output}: the picture cannot be written: "
+                      f"{error.strerror or error}") from None
+    finally:
+        plt.close(figure)
 
 
 def element_ids(text):
@@ -154,7 +184,11 @@ def main(argv=None):
         print(f"plot_histories: matplotlib is missing; install it with: {install_hint()}",
               file=sys.stderr)
         return 1
-    plot(histories, output, args.title)
+    try:
+        plot(histories, output, args.title)
+    except Refusal as refusal:
+        print(f"plot_histories: {refusal}", file=sys.stderr)
+        return 2
     print(f"plot_histories: {len(histories)} elements drawn into {output}")
     return 0
 
