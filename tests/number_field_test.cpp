@@ -64,6 +64,10 @@ TEST(NumberField, ExactDecimalRoundedTwiceHalfUp) {
       {static_cast<double>(1.00105F), " 1.0010e+000"},  // the float lies below 1.001045
       {static_cast<double>(3.4028235e38F), " 3.4028e+038"},
       {static_cast<double>(1e-45F), " 1.4013e-045"},
+      // Past a float's range (a time may be): never narrowed, which the
+      // asan preset's float-cast-overflow check would catch.
+      {1e300, " 1.0000e+300"},
+      {-3.4028236e38, "-3.4028e+038"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(field(c.value), c.expected) << c.value;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "platform/compiler.hpp"
 
@@ -327,13 +328,17 @@ CORVEL_NOINLINE void format_other_field(double value, char* field) {
 
 void format_number_field(double value, char* field) {
   // A stress is a float widened: nonzero and finite, the float way takes
-  // it (it declines an infinity and a NaN never passes the test).
+  // it. Only a value in a float's range is narrowed to find out, since the
+  // cast of one past it (a time of 1E+300) is undefined; an infinity and a
+  // NaN fail that test.
   const double magnitude = std::fabs(value);
-  const auto narrow = static_cast<float>(magnitude);
   Shown shown{};
-  if (magnitude != 0.0 && static_cast<double>(narrow) == magnitude && float_shown(narrow, shown)) {
-    write_field(field, std::signbit(value), shown);
-    return;
+  if (magnitude != 0.0 && magnitude <= static_cast<double>(std::numeric_limits<float>::max())) {
+    const auto narrow = static_cast<float>(magnitude);
+    if (static_cast<double>(narrow) == magnitude && float_shown(narrow, shown)) {
+      write_field(field, std::signbit(value), shown);
+      return;
+    }
   }
   format_other_field(value, field);
 }
