@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,13 +53,17 @@ pid_t start(const std::vector<std::string>& argv, const std::string& input,
   return pid;
 }
 
-// Waits for `pid` (any child when -1); exits when it failed.
+// Waits for `pid` (any child when -1); ends the benchmark when it failed:
+// a run that failed is no run to time. grep's status 1 (no line matched)
+// is a success of grep's.
 long finish(pid_t pid, const std::string& what) {
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 1)) {
-    std::fprintf(stderr, "corvel_bench: %s failed\n", what.c_str());
+  const bool grep = what == "grep";
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !(grep && WEXITSTATUS(status) == 1))) {
+    std::fprintf(stderr, "corvel_bench: %s failed (status %d)\n", what.c_str(),
+                 WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     std::exit(1);
   }
   return usage.ru_maxrss;
@@ -131,6 +136,43 @@ Output output_of(const std::string& dir) {
   return o;
 }
 
+// The histories a run left in `dir`, by name and a hash of their bytes:
+// the builds compared must write the same files, or their times compare
+// nothing.
+std::string histories_of(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    const std::string suffix = "_stressTH.dat";
+    if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix) {
+      names.push_back(name);
+    }
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  std::string print;
+  static char buffer[1 << 16];
+  for (const std::string& name : names) {
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "rb");
+    for (std::size_t n; f != nullptr && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+      for (std::size_t i = 0; i < n; ++i)
+        hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ULL;
+    }
+    if (f != nullptr) std::fclose(f);
+    print += name + ":" + std::to_string(hash) + "\n";
+  }
+  return print;
+}
+
+void expect_same_histories(const std::string& expected, const std::string& dir, const char* build) {
+  if (histories_of(dir) == expected) return;
+  std::fprintf(stderr, "corvel_bench: the %s build wrote other files than corvel in %s\n", build,
+               dir.c_str());
+  std::exit(1);
+}
+
 // The floor program for a listing and what a run of it wrote.
 std::vector<std::string> floor_program(const std::string& listing, const Output& out) {
   if (out.files == 0) {
@@ -154,6 +196,7 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
   run(grep, "", scratch);  // warm the page cache
   run(corvel, answers, scratch);
   const Output out = output_of(scratch);
+  const std::string histories = histories_of(scratch);
   const std::vector<std::string> floor = floor_program(listing, out);
   std::vector<double> corvel_s, portable_s, grep_s, ratio, portable_ratio, floor_ratio;
   long peak = 0, portable_peak = 0;
@@ -169,6 +212,7 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
     const Sample f = run(floor, "", scratch);
     std::system(clear.c_str());
     const Sample p = run(portable, answers, scratch);
+    if (i == 0) expect_same_histories(histories, scratch, "portable");
     floor_ratio.push_back(c.seconds / f.seconds);
     grep_s.push_back(g.seconds);
     corvel_s.push_back(c.seconds);
@@ -236,6 +280,10 @@ void measure_batch(const std::string& listing, int count, int runs, const std::s
   const std::vector<std::string> solo = {CORVEL_SOLO_BINARY};
   run(corvel, answers, dirs[0]);
   const Output out = output_of(dirs[0]);
+  const std::string histories = histories_of(dirs[0]);
+  run_batch(solo, answers, dirs, 2);
+  for (const std::string& dir : dirs)
+    expect_same_histories(histories, dir, "helperless");
   const std::vector<std::string> floor = floor_program(listing, out);
   std::vector<double> serial, paired, solo_paired, floor_serial, floor_paired, speedup, to_floor,
       helper_cost;
