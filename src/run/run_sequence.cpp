@@ -9,10 +9,23 @@
 #include "output/time_history_writer.hpp"
 #include "platform/stops.hpp"
 #include "run/run_notes.hpp"
+#include "version.hpp"
 
 namespace corvel {
 
 namespace {
+
+constexpr std::string_view kBanner = "\n\n corvel  ver 1.1    08/20/2004";
+
+// The banner's version is the project's, as far as it shows it (major and
+// minor).
+constexpr bool banner_shows_version() {
+  const std::string_view major_minor =
+      kVersion.substr(0, kVersion.find('.', kVersion.find('.') + 1));
+  const std::string_view after = kBanner.substr(kBanner.find("ver ") + 4);
+  return after.starts_with(major_minor) && after.substr(major_minor.size()).starts_with(" ");
+}
+static_assert(banner_shows_version(), "the banner's version is not the project's");
 
 // The listing name, refused when the word is longer than the name field. A
 // name with a NUL byte is refused too: it would open a different file. A
@@ -48,7 +61,7 @@ int run_extraction(ExtractionState& state, const RunIo& io) {
   const WriterHandle writer = make_writer();
   state.input_stream = reader.get();
 
-  say(state.console_out, "\n\n corvel  ver 1.1    08/20/2004");
+  say(state.console_out, kBanner);
   say(state.console_out, "\n\n by the corvel developers \n contact: see README.md \n");
   if (!io.unused_arguments.empty()) {
     say(state.console_out, " Note: corvel takes no arguments; these are not used: %s \n",
