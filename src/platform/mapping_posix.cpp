@@ -108,8 +108,11 @@ bool map_file(File f, std::uint64_t size, Mapping& out) {
 
 void unmap_file(Mapping& m) {
   if (m.bytes == nullptr) return;
-  ::munmap(const_cast<char*>(m.bytes), static_cast<std::size_t>(m.size));
+  // The guard lets go of the addresses before they are given back: once
+  // unmapped they may be mapped again by anyone, and a bus error there
+  // must not be taken for this listing's (and answered with zeros).
   guards[m.guard].start.store(0, std::memory_order_release);
+  ::munmap(const_cast<char*>(m.bytes), static_cast<std::size_t>(m.size));
   guards[m.guard].in_use.store(false, std::memory_order_release);
   m = Mapping{};
 }
