@@ -140,16 +140,16 @@ TEST(ReadingWays, EachStressUnderItsOwnTime) {
   };
   std::vector<StepOutput> without_3 = steps_of(ten), without_4_5 = steps_of(ten),
                           restart = steps_of({"1.0", "2.0", "3.0", "4.0", "5.0", "6.0"}),
-                          twice = steps_of(ten), subcase = steps_of({"1.0", "2.0", "3.0"}),
-                          two_tables = steps_of(ten), one_over = steps_of({"1.0", "2.0"}),
-                          no_maximum = steps_of(ten), last_without = steps_of(ten),
+                          twice = steps_of({"1.0", "2.0", "3.0", "3.0", "4.0", "5.0"}),
+                          subcase = steps_of({"1.0", "2.0", "3.0"}), two_tables = steps_of(ten),
+                          one_over = steps_of({"1.0", "2.0"}), no_maximum = steps_of(ten),
+                          last_without = steps_of(ten),
                           falls_back = steps_of({"1.0", "2.0", "3.0", "2.5", "4.0", "3.5", "5.0"}),
                           cut = steps_of({"1.0E+00", "2.0E+00", "3.0E+00", "4.0E+00"});
   without_3[2].tables = 0;
   without_4_5[3].tables = without_4_5[4].tables = 0;
   for (const char* t : {"4.0", "5.0", "6.0", "7.0", "8.0"})
     restart.push_back({t});
-  twice.insert(twice.begin() + 3, twice[2]);
   for (const char* t : {"1.0", "2.0", "3.0", "4.0"})
     subcase.push_back({t});
   two_tables[1].tables = 2;
@@ -213,6 +213,48 @@ TEST(ReadingWays, AStepWithoutATableAndARestartAsTheFilesShowThem) {
             " Note: 4 stress values were passed over, each under a time that already had one for "
             "its element; the first of them: element 11 at line " +
                 std::to_string(line) + ". \n");
+}
+
+// A row pair whose first line ends with every count of bytes from 150 to
+// 250 left in its block, and whose second line runs on past the block's
+// end: where the second line's read takes the next block (fewer than 199
+// bytes left), the first line must be kept, which only blocks read into the
+// reader's own buffer (not mapped: every block on Windows) show when it is
+// not.
+TEST(ReadingWays, ARowPairsFirstLineAtEveryDistanceFromItsBlocksEnd) {
+  constexpr std::size_t kBlock = 4096;
+  std::string listing = acceleration_table({1}) + bar_stress_table({{"11", "0.0E+00"}});
+  int step = 0;
+  for (std::size_t left = 150; left <= 250; ++left) {
+    ++step;
+    const std::string value = std::to_string(step) + ".5E+00";
+    const std::string before = time_step_line(std::to_string(step) + ".0") + "     SUBCASE 1\n" +
+                               kBarStressHeaderLine + " H\n H\n H\n";
+    // The second line runs past the block's end, longer than one read: the
+    // bytes left after the first line hold no line feed.
+    std::string pair = row_pair("11", value);
+    const std::size_t first = pair.find('\n') + 1;
+    pair.insert(pair.size() - 1, std::string(300, ' '));
+    // A filler line, so that the pair's first line ends `left` bytes before
+    // a block's end.
+    std::size_t boundary = (listing.size() / kBlock + 1) * kBlock;
+    while (boundary < listing.size() + 2 + before.size() + first + left)
+      boundary += kBlock;
+    const std::size_t filler = boundary - left - first - before.size() - listing.size();
+    listing += std::string(filler - 1, 'x') + "\n" + before + pair + "  MAXIMUM\n";
+  }
+  for (const bool read_ahead : {false, true}) {
+    ReadWays ways;
+    ways.block_size = kBlock;
+    ways.mapped = false;
+    ways.read_ahead = read_ahead;
+    for (const bool share : {true, false}) {
+      ways.share_reads = share;
+      const RunResult r = run_listing(listing, "listing.lis 1 0\n", {}, ways);
+      expect_as_modelled(listing, model_run(listing), r, read_ahead ? "read ahead" : "no helper");
+      EXPECT_EQ(r.state->stress_table[0][step - 1], static_cast<float>(step) + 0.5F);
+    }
+  }
 }
 
 // A read of the listing that fails, at offsets on and off the edges of every

@@ -8,6 +8,7 @@
 #include "expected_console.hpp"
 #include "harness.hpp"
 #include "listing_builder.hpp"
+#include "reference_model.hpp"
 
 namespace corvel::test {
 namespace {
@@ -271,6 +272,39 @@ TEST(StressSamplePass, OrderMissingRowsShortRowsAndFloatRounding) {
             " Note: 1 stress value was not found in the listing; the files hold 0.0 for it, for "
             "element 13 at time 2.0000e+000. \n" +
                 passed_over_note(1, 13, line_of(listing, row_pair("13", "-4.5E+00"))));
+}
+
+// A heading that names the time step without "TIME STEP =" (a column
+// heading) is no time step line: the first table after it is still the
+// initial state's, read by the outer read and counted line by line.
+TEST(StressSamplePass, TimeStepWithoutItsEqualsSignIsNoTimeStepLine) {
+  const std::string listing = "      TIME STEP      TIME\n" + acceleration_table({1}) +
+                              bar_stress_table({{"11", "1.0E+00"}}) + time_step_line("1.0E+00") +
+                              bar_stress_table({{"11", "2.0E+00"}});
+  const RunResult r = run_listing(listing);
+  const ModelRun model = model_run(listing);
+  EXPECT_NE(r.console.find("\n\n ref 2    i=" + std::to_string(model.counter) + " \n"),
+            std::string::npos);
+  EXPECT_EQ(model.counter, 9);  // the first table's 6 lines, the time line, the next table's 2
+  EXPECT_EQ(r.files.at("11_stressTH.dat"), row(kT1, " 2.0000e+000"));
+}
+
+// The cells of a step without a table are counted in whole words of 64
+// steps: the last step missing, at every count around a word's end.
+TEST(StressSamplePass, AValueMissingInTheLastStepAtEveryWordEnd) {
+  const std::pair<int, const char*> cases[] = {{63, "6.3000e+001"},  {64, "6.4000e+001"},
+                                               {65, "6.5000e+001"},  {127, "1.2700e+002"},
+                                               {128, "1.2800e+002"}, {129, "1.2900e+002"}};
+  for (const auto& [steps, last_time] : cases) {
+    std::string listing = acceleration_table({1}) + bar_stress_table({{"11", "0.0E+00"}});
+    for (int step = 1; step <= steps; ++step) {
+      listing += time_step_line(std::to_string(step) + ".0E+00");
+      if (step < steps) listing += bar_stress_table({{"11", "5.0E+00"}});
+    }
+    const RunResult r = run_listing(listing);
+    EXPECT_EQ(tail_notes(r), missing_values_note(1, "11", last_time)) << steps;
+    EXPECT_EQ(tail_notes(r), model_run(listing).notes) << steps;
+  }
 }
 
 }  // namespace
