@@ -10,12 +10,14 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include "expected_console.hpp"
 #include "harness.hpp"
 #include "listing_builder.hpp"
+#include "run/run_sequence.hpp"
 
 namespace corvel::test {
 namespace {
@@ -169,12 +171,44 @@ TEST(Dialog, APipeOrAnUnreadableFileIsRefusedWithoutWaiting) {
   });
   EXPECT_EQ(r.console, kFailedRun + " Failed to open file: pipe \n" + kNotRegular);
   EXPECT_EQ(r.status, 1);
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  r = run_listing("whatever\n", "locked 1 0\n", [](ScratchDir& d) {
-    d.write_file("locked", "x");
-    ::chmod((d.path() / "locked").c_str(), 0);
-  });
-  EXPECT_EQ(r.console, kFailedRun + " Failed to open file: locked \n" + kDenied);
+  const std::string denied = kFailedRun + " Failed to open file: locked \n" + kDenied;
+  if (::geteuid() != 0) {
+    r = run_listing("whatever\n", "locked 1 0\n", [](ScratchDir& d) {
+      d.write_file("locked", "x");
+      ::chmod((d.path() / "locked").c_str(), 0);
+    });
+    EXPECT_EQ(r.console, denied);
+    return;
+  }
+  // Permission bits do not stop root: the run is made by a user who is not,
+  // in a child, in files of that user's (the harness's own are root's).
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    try {
+      const ScratchDir dir;
+      dir.write_file("locked", "x");
+      ::chmod((dir.path() / "locked").c_str(), 0);
+      std::FILE* in = std::tmpfile();
+      std::FILE* out = std::tmpfile();
+      if (in == nullptr || out == nullptr) ::_exit(4);
+      std::fputs("locked 1 0\n", in);
+      std::rewind(in);
+      const StateHandle state = make_extraction_state();
+      run_extraction(*state, RunIo{in, out, dir.directory()});
+      std::rewind(out);
+      std::string console;
+      for (int c; (c = std::fgetc(out)) != EOF;)
+        console += static_cast<char>(c);
+      ::_exit(console == denied ? 0 : 1);
+    } catch (...) {
+      ::_exit(5);
+    }
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "as user 65534: " << status;
 }
 #endif
 

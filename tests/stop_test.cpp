@@ -33,6 +33,7 @@ TEST(StoppedRuns, RunsThatWriteAtOnceDeferTheStopsTogether) {
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -305,6 +306,49 @@ TEST(FullFolders, AReadOnlyFolder) {
       " Note: 2 history files could not be written; the first: 11_stressTH.dat (the file "
       "system is read-only). \n"))
       << r.console;
+}
+
+// Two files of one inode number on two file systems are two files: a
+// history named like a file of the other file system is written, not taken
+// for the listing.
+TEST(FullFolders, OneInodeNumberOnTwoFileSystems) {
+  const std::string listing = listing_of({"11"}, 3);
+  const RunResult by_hand = run_listing(listing);
+  ScratchDir dir;
+  const fs::path listing_fs = dir.path() / "listings";
+  const fs::path run_fs = dir.path() / "run";
+  fs::create_directories(listing_fs);
+  fs::create_directories(run_fs);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // inode64: each file system numbers its own inodes from the same start.
+    if (!mount_in_child(listing_fs, "size=1m,inode64") ||
+        ::mount("tmpfs", run_fs.c_str(), "tmpfs", 0, "size=1m,inode64") != 0) {
+      ::_exit(kNoMount);
+    }
+    std::ofstream(listing_fs / "listing.lis", std::ios::binary) << listing;
+    std::ofstream(run_fs / "11_stressTH.dat", std::ios::binary) << kOld;
+    struct stat a {
+    }, b{};
+    if (::stat((listing_fs / "listing.lis").c_str(), &a) != 0 ||
+        ::stat((run_fs / "11_stressTH.dat").c_str(), &b) != 0 || a.st_ino != b.st_ino) {
+      ::_exit(kNoMount);
+    }
+    std::ofstream(dir.path() / "answers.txt") << (listing_fs / "listing.lis").string() << " 1 0\n";
+    const pid_t run = ::fork();
+    if (run == 0)
+      run_as_the_program(run_fs, dir.path() / "answers.txt", dir.path() / "console.txt");
+    const ChildEnd end = wait_for(run);
+    std::ofstream(dir.path() / "history.dat", std::ios::binary)
+        << read_file(run_fs / "11_stressTH.dat");
+    ::_exit(end.signalled ? 100 : end.code);
+  }
+  const ChildEnd end = wait_for(child);
+  if (!end.signalled && end.code == kNoMount) {
+    GTEST_SKIP() << "no two tmpfs with their own inode numbers can be mounted here";
+  }
+  EXPECT_EQ(end.code, 0) << read_file(dir.path() / "console.txt");
+  EXPECT_EQ(read_file(dir.path() / "history.dat"), by_hand.files.at("11_stressTH.dat"));
 }
 
 }  // namespace
