@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -277,6 +281,44 @@ TEST(ReadingWays, AReadThatFailsEndsTheListingThereEveryWay) {
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
+
+#if !defined(_WIN32)
+// A read that fails in the system's own read (EIO, as a disk or a dropped
+// share gives it) below the reader's every seam: the listing ends there and
+// the run says so, as the plain model of a read failing at that byte does;
+// never taken for the end of the file.
+std::uint64_t eio_from = 0;
+long read_failing_from(std::intptr_t handle, char* into, std::size_t n, std::uint64_t offset) {
+  if (offset >= eio_from) {
+    errno = EIO;
+    return -1;
+  }
+  const std::size_t before =
+      static_cast<std::size_t>(std::min<std::uint64_t>(n, eio_from - offset));
+  return static_cast<long>(
+      ::pread(static_cast<int>(handle), into, before, static_cast<off_t>(offset)));
+}
+
+TEST(ReadingWays, TheSystemsReadFailingIsNoEndOfTheListing) {
+  RandomListing random(7);
+  const std::string listing = random.listing(12 * 1024);
+  for (const std::uint64_t at : {std::uint64_t{777}, std::uint64_t{4096}, listing.size() / 2}) {
+    eio_from = at;
+    const ModelRun model = model_run(listing, at);
+    platform::set_system_read_hook(read_failing_from);
+    for (const bool read_ahead : {false, true}) {
+      ReadWays ways;
+      ways.block_size = 200;
+      ways.mapped = false;
+      ways.read_ahead = read_ahead;
+      const RunResult r = run_listing(listing, "listing.lis 1 0\n", {}, ways);
+      expect_as_modelled(listing, model, r, "EIO at " + std::to_string(at));
+      EXPECT_EQ(r.status, 1) << at;
+    }
+    platform::set_system_read_hook(nullptr);
+  }
+}
+#endif
 
 TEST(ReadingWays, TheFailedLineIsNamedAndTheRunFails) {
   // Step 3's table is cut at its second row: the read of byte `at` fails.

@@ -176,6 +176,14 @@ enum class OutputStep : std::uint8_t { kBegun, kWrote, kNamed };
 using OutputStepHook = void (*)(OutputStep step);
 void set_output_step_hook(OutputStepHook hook);
 
+// A seam for tests, never set in a real run: on POSIX systems, called in
+// place of the system's read of a listing at an offset (pread), as it is:
+// it returns the bytes read, 0 at the end, or -1 with errno set, so that a
+// test fails a read as a disk does (EIO).
+using SystemReadHook = long (*)(std::intptr_t handle, char* into, std::size_t n,
+                                std::uint64_t offset);
+void set_system_read_hook(SystemReadHook hook);
+
 // Writes all `n` bytes; false, with why in `error`, when any of them could
 // not be written (the device is full, say). An interrupted write is retried.
 bool write_all(File f, const char* bytes, std::size_t n, WriteError& error);

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/files.hpp"
-#include "platform/output_steps.hpp"
+#include "platform/test_hooks.hpp"
 
 namespace corvel::platform {
 
@@ -157,8 +157,7 @@ bool open_listing_file(Directory dir, const char* name, File& out, std::uint64_t
 ReadResult read_at(File f, std::uint64_t offset, char* into, std::size_t capacity) {
   ReadResult r{0, false};
   while (r.bytes < capacity) {
-    const ssize_t got =
-        ::pread(fd_of(f), into + r.bytes, capacity - r.bytes, static_cast<off_t>(offset + r.bytes));
+    const long got = system_read(f.handle, into + r.bytes, capacity - r.bytes, offset + r.bytes);
     if (got > 0) {
       r.bytes += static_cast<std::size_t>(got);
     } else if (got == 0) {

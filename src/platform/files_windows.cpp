@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/files.hpp"
-#include "platform/output_steps.hpp"
+#include "platform/test_hooks.hpp"
 
 namespace corvel::platform {
 

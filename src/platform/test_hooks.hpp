@@ -1,0 +1,20 @@
+#pragma once
+// The seams of files.hpp (set_output_step_hook, set_system_read_hook) as
+// each system's file code calls them. In a real run no hook is set, and
+// each call is the system's own.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/files.hpp"
+
+namespace corvel::platform {
+
+// Calls the hook a test set, if any, after a step of an output file.
+void output_step_done(OutputStep step);
+
+// The system's read of `n` bytes at `offset` of the open file `handle`
+// (POSIX pread), or the hook a test set in its place.
+long system_read(std::intptr_t handle, char* into, std::size_t n, std::uint64_t offset);
+
+}  // namespace corvel::platform
