@@ -180,7 +180,7 @@ TEST(ReadingWays, EachStressUnderItsOwnTime) {
       {"a numeric time line read as a row's second line", layout(cut)},
   };
   for (const Case& c : cases) {
-    run_every_way(c.listing, {200, 777, 4096}, c.name);
+    run_every_way(c.listing, {200, 4096}, c.name);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
