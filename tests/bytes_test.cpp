@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "blocks/block.hpp"
 #include "bytes/kernel.hpp"
-#include "reader/block.hpp"
 
 namespace corvel {
 namespace {

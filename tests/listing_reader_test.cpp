@@ -11,8 +11,8 @@
 #include "bytes/kernel.hpp"
 #include "harness.hpp"
 #include "random_listing.hpp"
-#include "reader/token_split.hpp"
 #include "reference_model.hpp"
+#include "text/token_split.hpp"
 
 namespace corvel {
 namespace {

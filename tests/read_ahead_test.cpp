@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "reader/read_ahead.hpp"
+#include "blocks/read_ahead.hpp"
 
 namespace corvel {
 namespace {

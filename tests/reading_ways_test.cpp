@@ -15,12 +15,12 @@
 
 #include <algorithm>
 
+#include "blocks/block.hpp"
 #include "bytes/kernel.hpp"
 #include "expected_console.hpp"
 #include "harness.hpp"
 #include "listing_builder.hpp"
 #include "random_listing.hpp"
-#include "reader/block.hpp"
 #include "reference_model.hpp"
 
 namespace corvel::test {

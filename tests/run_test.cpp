@@ -6,11 +6,11 @@
 #include <cstring>
 #include <thread>
 
+#include "blocks/block.hpp"
 #include "expected_console.hpp"
 #include "harness.hpp"
 #include "listing_builder.hpp"
 #include "random_listing.hpp"
-#include "reader/block.hpp"
 
 namespace corvel::test {
 namespace {

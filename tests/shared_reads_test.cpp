@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "blocks/block.hpp"
 #include "harness.hpp"
 #include "listing_builder.hpp"
-#include "reader/block.hpp"
 
 namespace corvel::test {
 namespace {

@@ -2,7 +2,7 @@
 // compiler and processor. Only a row's blanks are found this way:
 // classifying whole blocks costs more than the line index saves, so a run
 // with this kernel has its blocks searched for what their index needs
-// instead (reader/block.hpp). The blank test is written out here rather
+// instead (blocks/block.hpp). The blank test is written out here rather
 // than made of compare and range primitives: together in one word they take
 // half the steps, and the portable build splits every row with it.
 

@@ -3,8 +3,8 @@
 // until its newest line holds the table's header, which is echoed; the line
 // two above it is split, and the table's three heading lines are skipped.
 
-#include "reader/fragments.hpp"
 #include "state/extraction_state.hpp"
+#include "text/fragments.hpp"
 
 namespace corvel {
 

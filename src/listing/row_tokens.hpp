@@ -1,8 +1,8 @@
 #pragma once
 // The tokens the passes take their values from, and a stress token's value.
 
-#include "reader/line.hpp"
 #include "text/conversions.hpp"
+#include "text/line.hpp"
 #include "text/printed_number.hpp"
 
 namespace corvel {

@@ -3,7 +3,7 @@
 
 #include "platform/compiler.hpp"
 #include "reader/reader_record.hpp"
-#include "reader/token_split.hpp"
+#include "text/token_split.hpp"
 
 namespace corvel {
 

@@ -11,9 +11,9 @@
 
 #include "bytes/kernel.hpp"
 #include "platform/files.hpp"
-#include "reader/fragments.hpp"
-#include "reader/line.hpp"
-#include "reader/token_split.hpp"
+#include "text/fragments.hpp"
+#include "text/line.hpp"
+#include "text/token_split.hpp"
 
 namespace corvel {
 

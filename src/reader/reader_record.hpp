@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "reader/block_source.hpp"
+#include "blocks/block_source.hpp"
 #include "reader/listing_reader.hpp"
 
 namespace corvel {

@@ -4,7 +4,7 @@
 // every search loop that would read a long listing for nothing ends at one
 // of them. The passes over time end at the end of the listing, whose size
 // is fixed when it is opened. (The reader's and writer's buffer sizes are
-// their own: reader/block.hpp, output/output_file.hpp.)
+// their own: blocks/block.hpp, output/output_file.hpp.)
 
 #include <cstddef>
 #include <cstdint>

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "platform/files.hpp"
-#include "reader/line.hpp"
 #include "state/capacities.hpp"
+#include "text/line.hpp"
 
 namespace corvel {
 

@@ -1,4 +1,4 @@
-#include "reader/token_split.hpp"
+#include "text/token_split.hpp"
 
 #include <algorithm>
 #include <bit>

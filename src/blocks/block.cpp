@@ -1,4 +1,4 @@
-#include "reader/block.hpp"
+#include "blocks/block.hpp"
 
 namespace corvel {
 

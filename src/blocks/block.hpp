@@ -9,7 +9,7 @@
 #include "bytes/line_index.hpp"
 #include "platform/files.hpp"
 #include "platform/mapping.hpp"
-#include "reader/line.hpp"
+#include "text/line.hpp"
 
 namespace corvel {
 

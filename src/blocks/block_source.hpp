@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "reader/block.hpp"
-#include "reader/read_ahead.hpp"
+#include "blocks/block.hpp"
+#include "blocks/read_ahead.hpp"
 
 namespace corvel {
 

@@ -1,4 +1,4 @@
-#include "reader/read_ahead.hpp"
+#include "blocks/read_ahead.hpp"
 
 #include <chrono>
 #include <system_error>

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bytes/kernel.hpp"
-#include "reader/line.hpp"
+#include "text/line.hpp"
 
 namespace corvel {
 

@@ -1,4 +1,4 @@
-#include "reader/block_source.hpp"
+#include "blocks/block_source.hpp"
 
 #include <algorithm>
 #include <chrono>
