@@ -11,6 +11,19 @@
 #include "run/run_notes.hpp"
 #include "run/run_sequence.hpp"
 
+namespace {
+
+// The benchmark builds this program a second time without the read-ahead
+// helper, to measure what the helper costs a batch that leaves no
+// processor idle.
+#if defined(CORVEL_WITHOUT_READ_AHEAD)
+constexpr bool kReadAhead = false;
+#else
+constexpr bool kReadAhead = true;
+#endif
+
+}  // namespace
+
 int main(int argc, char** argv) {
   corvel::platform::use_binary_mode(stdin);
   corvel::platform::use_binary_mode(stdout);
@@ -26,6 +39,7 @@ int main(int argc, char** argv) {
   corvel::platform::catch_stops(corvel::kStoppedNote);
   corvel::RunIo io{stdin, stdout, corvel::platform::current_directory()};
   io.unused_arguments = arguments.unused;
+  io.reading.read_ahead = kReadAhead;
   const corvel::StateHandle state = corvel::make_extraction_state();
   if (!state) {
     corvel::say(stdout, " Note: there is not enough memory for a run. \n");

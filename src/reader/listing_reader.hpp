@@ -19,14 +19,6 @@ namespace corvel {
 
 struct ListingReader;
 
-// A build may leave the read-ahead helper out of its runs (the benchmark's
-// measure of what the helper costs a batch).
-#if defined(CORVEL_NO_READ_AHEAD)
-inline constexpr bool kReadAheadByDefault = false;
-#else
-inline constexpr bool kReadAheadByDefault = true;
-#endif
-
 // A reader, owned by whoever runs it: its blocks are reserved once, when it
 // is made, and its helper thread, if any, is joined when the listing is
 // closed or the reader destroyed.
@@ -39,7 +31,7 @@ ReaderHandle make_listing_reader();
 // How the reader reads; every way gives the same lines. Tests vary them.
 struct ReadOptions {
   std::size_t block_size = 0;  // bytes per read of the file; 0 (or more) for the usual 128 KiB
-  bool read_ahead = kReadAheadByDefault;  // a helper thread reads the next blocks meanwhile
+  bool read_ahead = true;  // a helper thread reads the next blocks meanwhile
   bool mapped = true;                     // the listing is mapped where the system can, not copied
   // Reads of the bytes from this offset on fail, as a failing disk's would;
   // with `fails_once`, only the first such read, as a share that drops for
