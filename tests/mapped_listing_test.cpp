@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <chrono>
+
 #include <algorithm>
 #include <cctype>
 #include <csignal>
@@ -246,6 +250,53 @@ TEST(MappedListing, ReadPagesLeaveTheRunsMemoryWhileTheHelperIsHeld) {
     bytes += view.text.size();
     if (bytes < next_look) continue;
     next_look = bytes + (std::size_t{1} << 20);
+    const long kib = resident_kib_of_mapping(dir.path() / "listing");
+    ASSERT_GE(kib, 0) << "no mapping of the listing";
+    most = std::max(most, kib);
+  }
+  EXPECT_EQ(bytes, listing.size());
+  EXPECT_LE(most, kMostKib);
+}
+
+// A rewind while a helper's fill begun before it is under way (the helper
+// paused in it): that fill's release of the pages behind the run, reckoned
+// from where the run was before the rewind, must not count for the next
+// pass, or that pass would keep every page below the old place.
+TEST(MappedListing, ARewindDuringAFillLeavesTheNextPassItsReleases) {
+  const std::vector<std::string> lines = numbered_lines(std::size_t{32} << 20);
+  std::string listing;
+  for (const std::string& l : lines)
+    listing += l;
+  if (!tmpfs_in_small_pages()) GTEST_SKIP() << "no /dev/shm in small pages";
+  test::ScratchDir dir("/dev/shm");
+  dir.write_file("listing", listing);
+  ReaderHandle reader = make_listing_reader();
+  ReadOptions options;
+  options.read_ahead = true;
+  options.helper_pause_us = 300'000;  // each fill waits this long before it reads
+  platform::OpenError error;
+  ASSERT_TRUE(open_listing(*reader, dir.directory(), "listing", options, error));
+  LineView view;
+  std::size_t bytes = 0;
+  while (bytes < (std::size_t{20} << 20) && read_view(*reader, view))
+    bytes += view.text.size();
+  // The helper claims its next block now, the run 20 MiB on, and waits in
+  // that fill past the rewind.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  rewind_listing(*reader);
+  constexpr long kMostKib = (3 << 10) + (1 << 10) + 512;  // behind, the ring, and blocks in hand
+  long most = 0;
+  std::size_t next_look = 0;
+  bytes = 0;
+  const auto began = std::chrono::steady_clock::now();
+  while (read_view(*reader, view)) {
+    bytes += view.text.size();
+    if (bytes < next_look) continue;
+    next_look = bytes + (std::size_t{1} << 20);
+    // The second pass waits for the paused fill to end first.
+    if (bytes < (std::size_t{1} << 20)) {
+      std::this_thread::sleep_until(began + std::chrono::milliseconds(500));
+    }
     const long kib = resident_kib_of_mapping(dir.path() / "listing");
     ASSERT_GE(kib, 0) << "no mapping of the listing";
     most = std::max(most, kib);

@@ -24,7 +24,7 @@ struct HeldFills {
   std::uint64_t open_below = 0;  // fills of blocks below this return
   std::vector<std::uint64_t> asked;
 
-  static bool fill(void* context, int, std::uint64_t block, std::uint64_t) {
+  static bool fill(void* context, int, std::uint64_t block, std::uint64_t, unsigned) {
     auto& h = *static_cast<HeldFills*>(context);
     std::unique_lock lock(h.mutex);
     h.asked.push_back(block);

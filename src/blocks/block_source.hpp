@@ -21,10 +21,14 @@ struct BlockSource {
   std::atomic<bool> mapping_trusted{false};
   const Block* current = nullptr;  // the block taken last, while it is the run's
   // The mapping's pages before this are released; the helper releases them
-  // where it runs, the run where it falls behind.
+  // where it runs, the run where it falls behind. Each mark holds the pass
+  // it belongs to beside its offset (block_source.cpp: release_mark), so
+  // that a helper's release reckoned before a rewind cannot move the next
+  // pass's.
   std::atomic<std::uint64_t> released_to{0};
   std::atomic<std::uint64_t> released_done{0};  // and released, not only begun
-  std::uint64_t file_size = 0;                  // as it was when opened
+  unsigned pass = 0;            // the run's: counts rewinds, as the read-ahead's generation does
+  std::uint64_t file_size = 0;  // as it was when opened
   std::size_t block_size = kBlockSize;
   const Kernel* kernel = nullptr;
   bool reading_ahead = false;   // a helper reads ahead for the listing now open

@@ -73,7 +73,7 @@ void serve(ReadAhead& a) {
     const std::uint64_t run_done_before = a.next_take > 0 ? a.next_take - 1 : 0;
     a.slots[slot] = {block, generation, SlotState::kFilling};
     lock.unlock();
-    const bool last = a.fill(a.context, slot, block, run_done_before);
+    const bool last = a.fill(a.context, slot, block, run_done_before, generation);
     lock.lock();
     // Dropped when the run went back to the start, or read the block itself.
     if (generation != a.generation || (block < a.next_take && block != a.awaited)) {
@@ -87,7 +87,8 @@ void serve(ReadAhead& a) {
 
 }  // namespace
 
-bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t, std::uint64_t),
+bool start_read_ahead(ReadAhead& ahead,
+                      bool (*fill)(void*, int, std::uint64_t, std::uint64_t, unsigned),
                       void* context) {
   if (platform::processors_available() < 2) return false;
   ahead.fill = fill;

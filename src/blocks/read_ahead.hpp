@@ -48,10 +48,10 @@ inline constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::ma
 struct ReadAhead {
   // Fills ring slot `slot` with the file's block number `block`; true when
   // that is the file's last block, or its read failed. The run was done
-  // with the blocks before `run_done_before` when the fill began (unless it
-  // went back to the start since).
-  bool (*fill)(void* context, int slot, std::uint64_t block,
-               std::uint64_t run_done_before) = nullptr;
+  // with the blocks before `run_done_before` when the fill began, in the
+  // pass `generation` counts (a rewind since begins another).
+  bool (*fill)(void* context, int slot, std::uint64_t block, std::uint64_t run_done_before,
+               unsigned generation) = nullptr;
   void* context = nullptr;
 
   std::mutex mutex;
@@ -82,7 +82,8 @@ struct ReadAhead {
 
 // Starts the helper. False when no second processor is free to run it or no
 // thread can be had: the run then reads every block itself.
-bool start_read_ahead(ReadAhead& ahead, bool (*fill)(void*, int, std::uint64_t, std::uint64_t),
+bool start_read_ahead(ReadAhead& ahead,
+                      bool (*fill)(void*, int, std::uint64_t, std::uint64_t, unsigned),
                       void* context);
 
 // The run's side. The ring slot that holds block `block`, which the run
