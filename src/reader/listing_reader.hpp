@@ -31,8 +31,8 @@ ReaderHandle make_listing_reader();
 // How the reader reads; every way gives the same lines. Tests vary them.
 struct ReadOptions {
   std::size_t block_size = 0;  // bytes per read of the file; 0 (or more) for the usual 128 KiB
-  bool read_ahead = true;  // a helper thread reads the next blocks meanwhile
-  bool mapped = true;                     // the listing is mapped where the system can, not copied
+  bool read_ahead = true;      // a helper thread reads the next blocks meanwhile
+  bool mapped = true;          // the listing is mapped where the system can, not copied
   // Reads of the bytes from this offset on fail, as a failing disk's would;
   // with `fails_once`, only the first such read, as a share that drops for
   // a moment and comes back.
