@@ -21,44 +21,15 @@ namespace {
 constexpr std::uint64_t kReleaseBytes = std::uint64_t{2} << 20;
 constexpr std::uint64_t kRunReleaseBytes = std::uint64_t{3} << 20;
 
-// A release mark: the pass it belongs to (the read-ahead's generation, which
-// a rewind moves on, in the top 16 bits) and the offset below which the
-// mapping's pages are released. A release reckoned in one pass never moves
-// the mark of the next: a helper's fill begun before a rewind would
-// otherwise set the new pass's mark to where the run was in the old one,
-// and no page below it would be released for the rest of that pass.
-constexpr int kOffsetBits = 48;  // 256 TiB
-constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
-std::uint64_t release_mark(unsigned pass, std::uint64_t offset) {
-  return std::uint64_t{pass & 0xFFFFU} << kOffsetBits | offset;
-}
-std::uint64_t offset_of(std::uint64_t mark) {
-  return mark & kOffsetMask;
-}
-bool same_pass(std::uint64_t a, std::uint64_t b) {
-  return (a >> kOffsetBits) == (b >> kOffsetBits);
-}
-
-// Moves the mark up to `to`, within the pass of `to` only.
-void advance_to(std::atomic<std::uint64_t>& mark, std::uint64_t to) {
-  std::uint64_t at = mark.load(std::memory_order_relaxed);
-  while (same_pass(at, to) && offset_of(at) < offset_of(to) &&
-         !mark.compare_exchange_weak(at, to, std::memory_order_relaxed)) {
-  }
-}
-
-// The helper's release: the mapping's pages before `to` once 2 MiB wait,
-// in the pass its fill began in; a release that races another is left to
-// it. Releasing a page the run still reads costs it a page fault, no byte.
+// The helper's release, where it runs: the mapping's pages before `to`
+// once 2 MiB wait, in the pass its fill began in.
 void release_behind(BlockSource& s, unsigned pass, std::uint64_t to) {
-  std::uint64_t from = s.released_to.load(std::memory_order_relaxed);
-  const std::uint64_t next = release_mark(pass, to);
-  if (!same_pass(from, next) || to < offset_of(from) + kReleaseBytes) return;
-  if (!s.released_to.compare_exchange_strong(from, next, std::memory_order_relaxed)) return;
+  const PageRange range = claim_release(s.release, pass, to, kReleaseBytes);
+  if (range.empty()) return;
   if (s.helper_release_pause_us > 0)
     std::this_thread::sleep_for(std::chrono::microseconds(s.helper_release_pause_us));
-  platform::release_pages(s.mapping, offset_of(from), to);
-  advance_to(s.released_done, next);
+  platform::release_pages(s.mapping, range.from, range.to);
+  release_done(s.release, pass, to);
 }
 
 // The run's release, once `at_least` bytes wait from the last release that
@@ -67,12 +38,8 @@ void release_behind(BlockSource& s, unsigned pass, std::uint64_t to) {
 // processor, with its pages in the run's memory. The run then releases
 // them too (twice is harmless).
 void release_behind_run(BlockSource& s, std::uint64_t to, std::uint64_t at_least) {
-  const std::uint64_t done = s.released_done.load(std::memory_order_relaxed);
-  if (to < offset_of(done) + at_least) return;
-  const std::uint64_t next = release_mark(s.pass, to);
-  advance_to(s.released_to, next);
-  platform::release_pages(s.mapping, offset_of(done), to);
-  advance_to(s.released_done, next);
+  const PageRange range = run_release(s.release, s.pass, to, at_least);
+  if (!range.empty()) platform::release_pages(s.mapping, range.from, range.to);
 }
 
 // The mapping while its blocks are trusted; else none, and blocks are read.
@@ -118,8 +85,7 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
   source.helper_file = source.file;
   // The release marks begin in the pass the helper's fills carry.
   source.pass = source.ahead.generation;
-  source.released_to.store(release_mark(source.pass, 0), std::memory_order_relaxed);
-  source.released_done.store(release_mark(source.pass, 0), std::memory_order_relaxed);
+  begin_pass(source.release, source.pass);
   source.reading_ahead = ways.read_ahead && !ways.fails_once &&
                          size >= kReadAheadBlocks * source.block_size &&
                          start_read_ahead(source.ahead, fill_ring_slot, &source);
@@ -284,8 +250,7 @@ void rewind_blocks(BlockSource& s) {
   if (s.reading_ahead) restart_read_ahead(s.ahead);
   // The last pass's pages not yet released would stay in the run's memory
   // through the whole next pass, beside that pass's own.
-  platform::release_pages(s.mapping, offset_of(s.released_to.load(std::memory_order_relaxed)),
-                          s.file_size);
+  platform::release_pages(s.mapping, released_below(s.release), s.file_size);
   // The helper's fills of the new pass carry the read-ahead's generation.
   s.pass = s.reading_ahead ? s.ahead.generation : s.pass + 1;
   s.next = 0;
@@ -295,8 +260,7 @@ void rewind_blocks(BlockSource& s) {
   s.line_feeds = 0;
   s.current = nullptr;
   s.next_in_place = nullptr;
-  s.released_to.store(release_mark(s.pass, 0), std::memory_order_relaxed);
-  s.released_done.store(release_mark(s.pass, 0), std::memory_order_relaxed);
+  begin_pass(s.release, s.pass);
 }
 
 std::uint64_t line_of_mapped_failure(const BlockSource& s) {

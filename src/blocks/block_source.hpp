@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "blocks/block.hpp"
+#include "blocks/page_release.hpp"
 #include "blocks/read_ahead.hpp"
 
 namespace corvel {
@@ -20,14 +21,11 @@ struct BlockSource {
   // file no longer does; the helper reads it too.
   std::atomic<bool> mapping_trusted{false};
   const Block* current = nullptr;  // the block taken last, while it is the run's
-  // The mapping's pages before this are released; the helper releases them
-  // where it runs, the run where it falls behind. Each mark holds the pass
-  // it belongs to beside its offset (block_source.cpp: release_mark), so
-  // that a helper's release reckoned before a rewind cannot move the next
-  // pass's.
-  std::atomic<std::uint64_t> released_to{0};
-  std::atomic<std::uint64_t> released_done{0};  // and released, not only begun
-  unsigned pass = 0;            // the run's: counts rewinds, as the read-ahead's generation does
+  // The mapping's pages the run has read and given back, by the run and
+  // the helper (page_release.hpp), and the pass the run reads now, which a
+  // rewind moves on as it does the read-ahead's generation.
+  PageRelease release;
+  unsigned pass = 0;
   std::uint64_t file_size = 0;  // as it was when opened
   std::size_t block_size = kBlockSize;
   const Kernel* kernel = nullptr;
