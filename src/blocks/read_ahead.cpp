@@ -49,39 +49,43 @@ void wake_helper(ReadAhead& a) {
   a.helper_wakes.notify_one();
 }
 
+// The helper may claim a block now: one is left to fill and a slot is free.
+bool claimable(const ReadAhead& a) {
+  return a.next_claim <= a.last_block && free_slot(a) >= 0;
+}
+
+void claim_locked(ReadAhead& a, FillClaim& claim) {
+  claim.slot = free_slot(a);
+  claim.block = a.next_claim++;
+  claim.generation = a.generation;
+  // The run reads block next_take - 1 until it takes the next.
+  claim.run_done_before = a.next_take > 0 ? a.next_take - 1 : 0;
+  a.slots[claim.slot] = {claim.block, claim.generation, SlotState::kFilling};
+}
+
 void serve(ReadAhead& a) {
   platform::run_when_idle(a.run_processor);
   const int naps_before_sleep = platform::short_waits() ? kNapsBeforeSleep : 0;
-  std::unique_lock lock(a.mutex);
   for (;;) {
-    int slot = -1;
-    for (int naps = 0; !a.stopping && (a.next_claim > a.last_block || (slot = free_slot(a)) < 0);
-         ++naps) {
-      // With the file's last block filled, only a restart brings work.
-      if (naps < naps_before_sleep && a.next_claim <= a.last_block) {
-        a.helper_wakes.wait_for(lock, kNap);
-      } else {
-        a.helper_sleeps = true;
-        a.helper_wakes.wait(lock);
-        if (!a.helper_sleeps) platform::run_when_idle(a.run_processor);
+    FillClaim claim;
+    {
+      std::unique_lock lock(a.mutex);
+      for (int naps = 0; !a.stopping && !claimable(a); ++naps) {
+        // With the file's last block filled, only a restart brings work.
+        if (naps < naps_before_sleep && a.next_claim <= a.last_block) {
+          a.helper_wakes.wait_for(lock, kNap);
+        } else {
+          a.helper_sleeps = true;
+          a.helper_wakes.wait(lock);
+          if (!a.helper_sleeps) platform::run_when_idle(a.run_processor);
+        }
       }
+      if (a.stopping) return;
+      claim_locked(a, claim);
     }
-    if (a.stopping) return;
-    const std::uint64_t block = a.next_claim++;
-    const unsigned generation = a.generation;
-    // The run reads block next_take - 1 until it takes the next.
-    const std::uint64_t run_done_before = a.next_take > 0 ? a.next_take - 1 : 0;
-    a.slots[slot] = {block, generation, SlotState::kFilling};
-    lock.unlock();
-    const bool last = a.fill(a.context, slot, block, run_done_before, generation);
-    lock.lock();
-    // Dropped when the run went back to the start, or read the block itself.
-    if (generation != a.generation || (block < a.next_take && block != a.awaited)) {
-      a.slots[slot].state = SlotState::kFree;
-      continue;
-    }
-    a.slots[slot].state = SlotState::kReady;
-    if (last && block < a.last_block) a.last_block = block;
+    finish_fill(
+        a, claim,
+        a.fill(a.context, claim.slot, claim.block, claim.run_done_before, claim.generation));
   }
 }
 
@@ -108,6 +112,25 @@ bool start_read_ahead(ReadAhead& ahead,
     return false;
   }
   return true;
+}
+
+bool claim_fill(ReadAhead& a, FillClaim& claim) {
+  const std::lock_guard lock(a.mutex);
+  if (a.stopping || !claimable(a)) return false;
+  claim_locked(a, claim);
+  return true;
+}
+
+void finish_fill(ReadAhead& a, const FillClaim& claim, bool last) {
+  const std::lock_guard lock(a.mutex);
+  ReadAhead::Slot& slot = a.slots[claim.slot];
+  // Dropped when the run went back to the start, or read the block itself.
+  if (claim.generation != a.generation || (claim.block < a.next_take && claim.block != a.awaited)) {
+    slot.state = SlotState::kFree;
+    return;
+  }
+  slot.state = SlotState::kReady;
+  if (last && claim.block < a.last_block) a.last_block = claim.block;
 }
 
 int take_ready(ReadAhead& a, std::uint64_t block) {

@@ -80,6 +80,45 @@ struct ReadAhead {
   std::thread helper;
 };
 
+// The hand-over of the ring, every call under the ring's mutex:
+//
+//   slot state   moved by    to          when
+//   free         helper      filling     claim_fill: the next block not taken
+//                                         or claimed by the run, into a free
+//                                         slot the run does not hold
+//   filling      helper      ready       finish_fill: the fill's generation
+//                                         is the ring's, and the run has not
+//                                         passed the block (or awaits it)
+//   filling      helper      free        finish_fill otherwise: the fill is
+//                                         dropped
+//   ready        run         held        take_ready(block) of its block: the
+//                                         run reads the slot until its next
+//                                         take_ready
+//   ready        run         free        take_ready of a later block (the run
+//                                         read it by itself), or a restart
+//   held         run         free        the run's next take_ready, or a
+//                                         restart
+//
+// The run never waits for a fill: a block the helper has not filled is the
+// run's to read (take_ready gives -1 and moves next_claim past it);
+// read_next_meanwhile and claim_next give it the block after too. A fill
+// begun before restart_read_ahead has the old generation and is dropped when
+// it ends; the bytes of a held slot are never the helper's. The helper's
+// loop (serve) is claim_fill, the fill without the mutex, finish_fill; a
+// test drives the same steps, in any order, without the thread.
+struct FillClaim {
+  int slot = -1;
+  std::uint64_t block = 0;
+  std::uint64_t run_done_before = 0;  // see ReadAhead::fill
+  unsigned generation = 0;
+};
+// The helper's steps: claims the next block to fill into a free slot, or
+// false when there is none (the ring full, the file's last block claimed,
+// or the helper told to stop); then, the fill done, says whether it was the
+// file's last block (or failed).
+bool claim_fill(ReadAhead& ahead, FillClaim& claim);
+void finish_fill(ReadAhead& ahead, const FillClaim& claim, bool last);
+
 // Starts the helper. False when no second processor is free to run it or no
 // thread can be had: the run then reads every block itself.
 bool start_read_ahead(ReadAhead& ahead,

@@ -1,0 +1,253 @@
+// The hand-over of blocks between the run and the read-ahead helper
+// (blocks/read_ahead.hpp) and their release of pages (blocks/page_release.hpp),
+// driven by a deterministic scheduler instead of a thread: every order of the
+// run's calls and the helper's steps up to a bound is played, on a file of a
+// few blocks, with a rewind anywhere between two blocks. After each step the
+// block the run takes must be its own block's bytes, the helper must never
+// fill the slot the run reads, the release marks must never stand past the
+// run, and no page far behind the run may stay in its memory.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "blocks/page_release.hpp"
+#include "blocks/read_ahead.hpp"
+
+namespace corvel::test {
+namespace {
+
+constexpr std::uint64_t kBlocks = 5;
+constexpr std::uint64_t kBlockBytes = 4096;
+constexpr std::uint64_t kHelperReleaseBlocks = 1;  // the helper's 2 MiB, in blocks here
+constexpr std::uint64_t kRunReleaseBlocks = 2;     // the run's 3 MiB
+constexpr int kMostSteps = 18;
+
+enum class Step : std::uint8_t { kRun, kHelper, kRewind };
+
+// The run, the helper and what they share, played one step at a time. The
+// run's part follows next_block (blocks/block_source.cpp) call by call.
+class World {
+ public:
+  World() {
+    for (int& b : slot_block_)
+      b = -1;
+    begin_pass(release_, 0);
+  }
+
+  bool enabled(Step step) const {
+    switch (step) {
+      case Step::kRun:
+        return !(pc_ == Pc::kTake && next_ == kBlocks);
+      case Step::kHelper:
+        return helper_ != Helper::kIdle ||
+               (ring_.next_claim <= ring_.last_block && has_free_slot());
+      case Step::kRewind:
+        return pc_ == Pc::kTake && rewinds_left_ > 0;
+    }
+    return false;
+  }
+
+  void play(Step step) {
+    if (step == Step::kRun) run_step();
+    if (step == Step::kHelper) helper_step();
+    if (step == Step::kRewind) rewind();
+    check_marks_and_pages();
+  }
+
+  const std::string& failure() const { return failure_; }
+
+ private:
+  enum class Pc : std::uint8_t { kTake, kMeanwhile, kTakeAgain, kClaimNext, kRelease };
+  enum class Helper : std::uint8_t { kIdle, kClaimed, kFilled };
+
+  bool has_free_slot() const {
+    for (int k = 0; k < kRingSlots; ++k) {
+      if (ring_.slots[k].state == ReadAhead::SlotState::kFree && k != ring_.held) return true;
+    }
+    return false;
+  }
+
+  void fail(const std::string& what) {
+    if (failure_.empty()) failure_ = what;
+  }
+
+  // The bytes the run takes from a slot must be its block's.
+  void taken_from_slot(int slot) {
+    if (slot_block_[slot] != static_cast<int>(next_)) {
+      fail("block " + std::to_string(next_) + " taken from a slot holding block " +
+           std::to_string(slot_block_[slot]));
+    }
+    taken();
+  }
+
+  void taken() { pc_ = Pc::kRelease; }
+
+  void run_step() {
+    switch (pc_) {
+      case Pc::kTake: {
+        const int slot = take_ready(ring_, next_);
+        const bool read_before = own_next_ == next_;
+        own_next_ = kNoBlock;
+        if (slot >= 0) {
+          taken_from_slot(slot);
+        } else if (read_before) {
+          taken();
+        } else {
+          pc_ = Pc::kMeanwhile;
+        }
+        return;
+      }
+      case Pc::kMeanwhile:
+        if (next_ + 1 < kBlocks && read_next_meanwhile(ring_, next_)) {
+          own_next_ = next_ + 1;  // read by the run while the helper fills its block
+          resident_[next_ + 1] = true;
+          pc_ = Pc::kTakeAgain;
+        } else {
+          resident_[next_] = true;  // read by the run itself
+          pc_ = Pc::kClaimNext;
+        }
+        return;
+      case Pc::kTakeAgain: {
+        const int slot = take_ready(ring_, next_);
+        if (slot >= 0) {
+          taken_from_slot(slot);
+        } else {
+          resident_[next_] = true;
+          pc_ = Pc::kClaimNext;
+        }
+        return;
+      }
+      case Pc::kClaimNext:
+        claim_next(ring_, next_);
+        taken();
+        return;
+      case Pc::kRelease: {
+        // The run gives back what lies before the block it took last.
+        const std::uint64_t behind = held_ == kNoBlock ? 0 : held_;
+        give_back(
+            run_release(release_, pass_, behind * kBlockBytes, kRunReleaseBlocks * kBlockBytes));
+        held_ = next_++;
+        pc_ = Pc::kTake;
+        return;
+      }
+    }
+  }
+
+  void helper_step() {
+    switch (helper_) {
+      case Helper::kIdle:
+        if (claim_fill(ring_, claim_)) helper_ = Helper::kClaimed;
+        return;
+      case Helper::kClaimed: {
+        if (claim_.slot == ring_.held) fail("the helper fills the slot the run reads");
+        slot_block_[claim_.slot] = static_cast<int>(claim_.block);
+        resident_[claim_.block] = true;
+        const PageRange range =
+            claim_release(release_, claim_.generation, claim_.run_done_before * kBlockBytes,
+                          kHelperReleaseBlocks * kBlockBytes);
+        give_back(range);
+        if (!range.empty()) release_done(release_, claim_.generation, range.to);
+        helper_ = Helper::kFilled;
+        return;
+      }
+      case Helper::kFilled:
+        finish_fill(ring_, claim_, claim_.block + 1 == kBlocks);
+        helper_ = Helper::kIdle;
+        return;
+    }
+  }
+
+  // As rewind_blocks: the ring restarts, the pass's pages not yet given back
+  // go, and the marks begin the next pass.
+  void rewind() {
+    restart_read_ahead(ring_);
+    give_back({released_below(release_), kBlocks * kBlockBytes});
+    pass_ = ring_.generation;
+    begin_pass(release_, pass_);
+    next_ = 0;
+    held_ = kNoBlock;
+    own_next_ = kNoBlock;
+    --rewinds_left_;
+  }
+
+  void give_back(const PageRange& range) {
+    for (std::uint64_t b = range.from / kBlockBytes; b * kBlockBytes < range.to && b < kBlocks; ++b)
+      resident_[b] = false;
+  }
+
+  void check_marks_and_pages() {
+    // Once the run has asked for its next block, the one it held is no
+    // longer its own (next_block's contract): it reads the next.
+    const std::uint64_t at = pc_ != Pc::kTake ? next_ : held_ == kNoBlock ? 0 : held_;
+    if (released_below(release_) > at * kBlockBytes) {
+      fail("pages released up to " + std::to_string(released_below(release_)) +
+           " while the run reads block " + std::to_string(at));
+    }
+    for (std::uint64_t b = 0; b + 2 + kRunReleaseBlocks < at; ++b) {
+      if (resident_[b]) fail("block " + std::to_string(b) + " stays far behind the run");
+    }
+  }
+
+  ReadAhead ring_;
+  PageRelease release_;
+  unsigned pass_ = 0;
+  int slot_block_[kRingSlots];
+  bool resident_[kBlocks] = {};
+  // The run: the block it takes next, the one it holds, one it read ahead
+  // of the helper's, and where it is in taking a block.
+  std::uint64_t next_ = 0;
+  std::uint64_t held_ = kNoBlock;
+  std::uint64_t own_next_ = kNoBlock;
+  Pc pc_ = Pc::kTake;
+  int rewinds_left_ = 1;
+  // The helper.
+  Helper helper_ = Helper::kIdle;
+  FillClaim claim_;
+  std::string failure_;
+};
+
+std::string named(const std::vector<Step>& steps) {
+  std::string text;
+  for (const Step s : steps)
+    text += s == Step::kRun ? 'r' : s == Step::kHelper ? 'h' : 'R';
+  return text;
+}
+
+// Plays every order of steps from `prefix` on, up to kMostSteps; returns
+// the orders played, and the first that broke a rule in `broken`.
+long explore(std::vector<Step>& prefix, std::string& broken) {
+  World world;
+  for (const Step s : prefix)
+    world.play(s);
+  if (!world.failure().empty()) {
+    if (broken.empty()) broken = named(prefix) + ": " + world.failure();
+    return 1;
+  }
+  if (prefix.size() == kMostSteps) return 1;
+  long orders = 0;
+  for (const Step s : {Step::kRun, Step::kHelper, Step::kRewind}) {
+    if (!world.enabled(s)) continue;
+    prefix.push_back(s);
+    orders += explore(prefix, broken);
+    prefix.pop_back();
+    if (!broken.empty()) return orders;
+  }
+  return orders > 0 ? orders : 1;
+}
+
+TEST(HandOver, EveryOrderOfTheRunsCallsAndTheHelpersSteps) {
+  std::vector<Step> prefix;
+  std::string broken;
+  const long orders = explore(prefix, broken);
+  EXPECT_EQ(broken, "");
+  // The bound reaches a rewind while a fill begun before it is under way,
+  // and the helper's release of that fill after it.
+  EXPECT_GT(orders, 10000);
+  std::printf("hand-over: %ld orders of up to %d steps played\n", orders, kMostSteps);
+}
+
+}  // namespace
+}  // namespace corvel::test
