@@ -24,12 +24,12 @@ constexpr std::uint64_t kRunReleaseBytes = std::uint64_t{3} << 20;
 // The helper's release, where it runs: the mapping's pages before `to`
 // once 2 MiB wait, in the pass its fill began in.
 void release_behind(BlockSource& s, unsigned pass, std::uint64_t to) {
-  const PageRange range = claim_release(s.release, pass, to, kReleaseBytes);
+  const PageRange range = claim_release(s.shared.release, pass, to, kReleaseBytes);
   if (range.empty()) return;
-  if (s.helper_release_pause_us > 0)
-    std::this_thread::sleep_for(std::chrono::microseconds(s.helper_release_pause_us));
-  platform::release_pages(s.mapping, range.from, range.to);
-  release_done(s.release, pass, to);
+  if (s.fixed.helper_release_pause_us > 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(s.fixed.helper_release_pause_us));
+  platform::release_pages(s.fixed.mapping, range.from, range.to);
+  release_done(s.shared.release, pass, to);
 }
 
 // The run's release, once `at_least` bytes wait from the last release that
@@ -38,26 +38,27 @@ void release_behind(BlockSource& s, unsigned pass, std::uint64_t to) {
 // processor, with its pages in the run's memory. The run then releases
 // them too (twice is harmless).
 void release_behind_run(BlockSource& s, std::uint64_t to, std::uint64_t at_least) {
-  const PageRange range = run_release(s.release, s.pass, to, at_least);
-  if (!range.empty()) platform::release_pages(s.mapping, range.from, range.to);
+  const PageRange range = run_release(s.shared.release, s.run.pass, to, at_least);
+  if (!range.empty()) platform::release_pages(s.fixed.mapping, range.from, range.to);
 }
 
 // The mapping while its blocks are trusted; else none, and blocks are read.
 const platform::Mapping& trusted_mapping(const BlockSource& s) {
   static const platform::Mapping none;
-  return s.mapping_trusted.load(std::memory_order_acquire) ? s.mapping : none;
+  return s.shared.mapping_trusted.load(std::memory_order_acquire) ? s.fixed.mapping : none;
 }
 
 bool fill_ring_slot(void* context, int slot, std::uint64_t block, std::uint64_t run_done_before,
                     unsigned pass) {
   auto& s = *static_cast<BlockSource*>(context);
-  if (s.helper_pause_us > 0)
-    std::this_thread::sleep_for(std::chrono::microseconds(s.helper_pause_us));
-  Block& b = s.ring[slot];
-  s.ring_failed[slot] = fill_block(s.helper_file, trusted_mapping(s), block * s.block_size,
-                                   s.block_size, *s.kernel, s.ring_classes, b);
-  release_behind(s, pass, run_done_before * s.block_size);
-  return s.ring_failed[slot] || b.size < s.block_size;
+  if (s.fixed.helper_pause_us > 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(s.fixed.helper_pause_us));
+  Block& b = s.shared.ring[slot];
+  s.shared.ring_failed[slot] =
+      fill_block(s.helper.helper_file, trusted_mapping(s), block * s.fixed.block_size,
+                 s.fixed.block_size, *s.fixed.kernel, s.helper.ring_classes, b);
+  release_behind(s, pass, run_done_before * s.fixed.block_size);
+  return s.shared.ring_failed[slot] || b.size < s.fixed.block_size;
 }
 
 // Handing blocks over costs more than it saves on a listing of a few.
@@ -69,48 +70,49 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
                  const BlockWays& ways, platform::OpenError& error) {
   close_blocks(source);
   std::uint64_t size = 0;
-  if (!platform::open_listing_file(dir, name, source.file, size, error)) return false;
-  source.file.fails_from = ways.fails_from;
-  source.fails_once = ways.fails_once;
-  source.helper_pause_us = ways.helper_pause_us;
-  source.helper_release_pause_us = ways.helper_release_pause_us;
-  source.file_size = size;
-  source.block_size =
+  if (!platform::open_listing_file(dir, name, source.run.file, size, error)) return false;
+  source.run.file.fails_from = ways.fails_from;
+  source.run.fails_once = ways.fails_once;
+  source.fixed.helper_pause_us = ways.helper_pause_us;
+  source.fixed.helper_release_pause_us = ways.helper_release_pause_us;
+  source.fixed.file_size = size;
+  source.fixed.block_size =
       ways.block_size > 0 && ways.block_size < kBlockSize ? ways.block_size : kBlockSize;
-  source.kernel = ways.kernel;
-  source.readable_to = platform::File::kNever;
-  source.mapping_failure_met = false;
-  source.mapping_trusted = ways.mapped && platform::map_file(source.file, size, source.mapping);
+  source.fixed.kernel = ways.kernel;
+  source.run.readable_to = platform::File::kNever;
+  source.run.mapping_failure_met = false;
+  source.shared.mapping_trusted =
+      ways.mapped && platform::map_file(source.run.file, size, source.fixed.mapping);
   rewind_blocks(source);
-  source.helper_file = source.file;
+  source.helper.helper_file = source.run.file;
   // The release marks begin in the pass the helper's fills carry.
-  source.pass = source.ahead.generation;
-  begin_pass(source.release, source.pass);
-  source.reading_ahead = ways.read_ahead && !ways.fails_once &&
-                         size >= kReadAheadBlocks * source.block_size &&
-                         start_read_ahead(source.ahead, fill_ring_slot, &source);
+  source.run.pass = source.shared.ahead.generation;
+  begin_pass(source.shared.release, source.run.pass);
+  source.fixed.reading_ahead = ways.read_ahead && !ways.fails_once &&
+                               size >= kReadAheadBlocks * source.fixed.block_size &&
+                               start_read_ahead(source.shared.ahead, fill_ring_slot, &source);
   return true;
 }
 
 void close_blocks(BlockSource& source) {
-  if (source.reading_ahead) stop_read_ahead(source.ahead);
-  source.reading_ahead = false;
-  platform::unmap_file(source.mapping);
-  platform::close_file(source.file);
+  if (source.fixed.reading_ahead) stop_read_ahead(source.shared.ahead);
+  source.fixed.reading_ahead = false;
+  platform::unmap_file(source.fixed.mapping);
+  platform::close_file(source.run.file);
 }
 
 namespace {
 
 // The block of size 0 that says there is nothing more.
 const Block& no_more_blocks(BlockSource& s, std::uint64_t offset) {
-  s.current = nullptr;
-  s.next_in_place = nullptr;
-  s.own.offset = offset;
-  s.own.size = 0;
-  s.own.has_nul = false;
-  s.own.lines.count = 0;
-  s.ended = true;
-  return s.own;
+  s.run.current = nullptr;
+  s.run.next_in_place = nullptr;
+  s.run.own.offset = offset;
+  s.run.own.size = 0;
+  s.run.own.has_nul = false;
+  s.run.own.lines.count = 0;
+  s.run.ended = true;
+  return s.run.own;
 }
 
 // The line feeds of `block` before the file's byte `at`.
@@ -126,9 +128,9 @@ std::uint64_t line_feeds_before(const Block& block, std::uint64_t at) {
 // is a system call, made once a block.
 std::uint64_t first_zero(const BlockSource& s, bool ask_the_file) {
   std::uint64_t at = platform::File::kNever;
-  if (s.mapping_failure_met || s.mapping.bytes == nullptr) return at;
+  if (s.run.mapping_failure_met || s.fixed.mapping.bytes == nullptr) return at;
   const platform::File none;
-  if (!platform::mapping_failed(s.mapping, ask_the_file ? s.file : none, at)) {
+  if (!platform::mapping_failed(s.fixed.mapping, ask_the_file ? s.run.file : none, at)) {
     return platform::File::kNever;
   }
   return at;
@@ -141,12 +143,12 @@ bool holds(const Block* block, std::uint64_t at) {
 // The run's reads of the block it took last met zeros: the listing fails
 // at the first of them, and whatever is read later is read from the file.
 void fail_at_zeros_in_current(BlockSource& s, std::uint64_t zero) {
-  const std::uint64_t at = std::max(zero, s.current->offset);
-  s.mapping_failure_met = true;
-  s.mapping_trusted.store(false, std::memory_order_release);
-  s.failed = true;
-  s.failed_at = at;
-  s.line_feeds += line_feeds_before(*s.current, at) - s.current->lines.count;
+  const std::uint64_t at = std::max(zero, s.run.current->offset);
+  s.run.mapping_failure_met = true;
+  s.shared.mapping_trusted.store(false, std::memory_order_release);
+  s.run.failed = true;
+  s.run.failed_at = at;
+  s.run.line_feeds += line_feeds_before(*s.run.current, at) - s.run.current->lines.count;
 }
 
 bool in_place(const Block& block) {
@@ -158,7 +160,7 @@ bool in_place(const Block& block) {
 // is read again from the file as it now is.
 bool still_whole(BlockSource& s, const Block& block, std::uint64_t zero) {
   if (!in_place(block) || !holds(&block, zero)) return true;
-  s.mapping_trusted.store(false, std::memory_order_release);
+  s.shared.mapping_trusted.store(false, std::memory_order_release);
   return false;
 }
 
@@ -166,12 +168,12 @@ bool still_whole(BlockSource& s, const Block& block, std::uint64_t zero) {
 // block after it meanwhile and then takes the helper's: the slot, or -1
 // when the fill is not done by then (the run reads it itself).
 int take_after_reading_next(BlockSource& s, std::uint64_t number) {
-  const std::uint64_t next = (number + 1) * s.block_size;
-  if (next >= s.file_size || !read_next_meanwhile(s.ahead, number)) return -1;
-  s.own_next_failed = fill_block(s.file, trusted_mapping(s), next, s.block_size, *s.kernel,
-                                 s.own_classes, s.own_next);
-  s.own_next_number = number + 1;
-  return take_ready(s.ahead, number);
+  const std::uint64_t next = (number + 1) * s.fixed.block_size;
+  if (next >= s.fixed.file_size || !read_next_meanwhile(s.shared.ahead, number)) return -1;
+  s.run.own_next_failed = fill_block(s.run.file, trusted_mapping(s), next, s.fixed.block_size,
+                                     *s.fixed.kernel, s.run.own_classes, s.run.own_next);
+  s.run.own_next_number = number + 1;
+  return take_ready(s.shared.ahead, number);
 }
 
 // A block the run indexes itself is read from memory as it is indexed, the
@@ -182,92 +184,93 @@ int take_after_reading_next(BlockSource& s, std::uint64_t number) {
 // mapped now so that the asks land: its index then reads from the cache.
 const char* next_to_ask_for(BlockSource& s, std::uint64_t number) {
   if constexpr (!kPrefetches) return nullptr;
-  const std::uint64_t next = (number + 1) * s.block_size;
-  const std::uint64_t next_end = next + s.block_size;
-  if (!in_place(s.own) || next_end > s.file_size || next_end > s.readable_to) return nullptr;
-  if (s.reading_ahead && !claim_next(s.ahead, number)) return nullptr;
-  platform::map_ahead(s.mapping, next, next_end);
-  return s.mapping.bytes + next;
+  const std::uint64_t next = (number + 1) * s.fixed.block_size;
+  const std::uint64_t next_end = next + s.fixed.block_size;
+  if (!in_place(s.run.own) || next_end > s.fixed.file_size || next_end > s.run.readable_to)
+    return nullptr;
+  if (s.fixed.reading_ahead && !claim_next(s.shared.ahead, number)) return nullptr;
+  platform::map_ahead(s.fixed.mapping, next, next_end);
+  return s.fixed.mapping.bytes + next;
 }
 
 }  // namespace
 
 const Block& next_block(BlockSource& s) {
-  const std::uint64_t number = s.next++;
-  const std::uint64_t offset = number * s.block_size;
+  const std::uint64_t number = s.run.next++;
+  const std::uint64_t offset = number * s.fixed.block_size;
   // The block taken last is the run's only until this call hands over the
   // next: a ring slot goes back to the helper then.
-  const std::uint64_t behind = s.current != nullptr ? s.current->offset : 0;
+  const std::uint64_t behind = s.run.current != nullptr ? s.run.current->offset : 0;
   std::uint64_t zero = first_zero(s, true);
-  if (holds(s.current, zero)) {
+  if (holds(s.run.current, zero)) {
     fail_at_zeros_in_current(s, zero);
     return no_more_blocks(s, offset);
   }
   // Past a short block (the file's end, or a read error) nothing is read:
   // a later block could only leave a gap in the listing.
-  if (s.ended || offset >= s.readable_to) return no_more_blocks(s, offset);
+  if (s.run.ended || offset >= s.run.readable_to) return no_more_blocks(s, offset);
   // Once a read has failed, the run reads what is left before it itself.
-  const bool capped = s.readable_to != platform::File::kNever;
-  int slot = s.reading_ahead && !capped ? take_ready(s.ahead, number) : -1;
-  bool read_before = s.own_next_number == number;
-  s.own_next_number = kNoBlock;
-  if (slot < 0 && !read_before && s.reading_ahead && !capped) {
+  const bool capped = s.run.readable_to != platform::File::kNever;
+  int slot = s.fixed.reading_ahead && !capped ? take_ready(s.shared.ahead, number) : -1;
+  bool read_before = s.run.own_next_number == number;
+  s.run.own_next_number = kNoBlock;
+  if (slot < 0 && !read_before && s.fixed.reading_ahead && !capped) {
     slot = take_after_reading_next(s, number);
   }
-  if (slot >= 0 && !still_whole(s, s.ring[slot], zero)) slot = -1;
-  if (read_before && !still_whole(s, s.own_next, zero)) read_before = false;
-  const Block* block = &s.own;
+  if (slot >= 0 && !still_whole(s, s.shared.ring[slot], zero)) slot = -1;
+  if (read_before && !still_whole(s, s.run.own_next, zero)) read_before = false;
+  const Block* block = &s.run.own;
   if (slot >= 0) {
-    block = &s.ring[slot];
-    s.failed = s.ring_failed[slot];
+    block = &s.shared.ring[slot];
+    s.run.failed = s.shared.ring_failed[slot];
   } else if (read_before) {
-    block = &s.own_next;
-    s.failed = s.own_next_failed;
+    block = &s.run.own_next;
+    s.run.failed = s.run.own_next_failed;
   } else {
-    const std::size_t capacity = s.readable_to - offset < s.block_size
-                                     ? static_cast<std::size_t>(s.readable_to - offset)
-                                     : s.block_size;
-    s.failed =
-        fill_block(s.file, trusted_mapping(s), offset, capacity, *s.kernel, s.own_classes, s.own);
+    const std::size_t capacity = s.run.readable_to - offset < s.fixed.block_size
+                                     ? static_cast<std::size_t>(s.run.readable_to - offset)
+                                     : s.fixed.block_size;
+    s.run.failed = fill_block(s.run.file, trusted_mapping(s), offset, capacity, *s.fixed.kernel,
+                              s.run.own_classes, s.run.own);
     zero = std::min(zero, first_zero(s, false));
-    if (!still_whole(s, s.own, zero)) {
-      s.failed =
-          fill_block(s.file, trusted_mapping(s), offset, capacity, *s.kernel, s.own_classes, s.own);
+    if (!still_whole(s, s.run.own, zero)) {
+      s.run.failed = fill_block(s.run.file, trusted_mapping(s), offset, capacity, *s.fixed.kernel,
+                                s.run.own_classes, s.run.own);
     }
   }
-  s.next_in_place = block == &s.own && !s.failed ? next_to_ask_for(s, number) : nullptr;
-  s.failed_at = offset + block->size;
-  if (s.failed && s.fails_once) s.file.fails_from = platform::File::kNever;
-  s.ended = s.failed || block->size < s.block_size;
-  s.line_feeds += block->lines.count;
+  s.run.next_in_place = block == &s.run.own && !s.run.failed ? next_to_ask_for(s, number) : nullptr;
+  s.run.failed_at = offset + block->size;
+  if (s.run.failed && s.run.fails_once) s.run.file.fails_from = platform::File::kNever;
+  s.run.ended = s.run.failed || block->size < s.fixed.block_size;
+  s.run.line_feeds += block->lines.count;
   // The blocks before the one taken last are read: their pages may go.
-  release_behind_run(s, behind, s.reading_ahead ? kRunReleaseBytes : kReleaseBytes);
-  s.current = block;
+  release_behind_run(s, behind, s.fixed.reading_ahead ? kRunReleaseBytes : kReleaseBytes);
+  s.run.current = block;
   return *block;
 }
 
 void rewind_blocks(BlockSource& s) {
-  if (s.reading_ahead) restart_read_ahead(s.ahead);
+  if (s.fixed.reading_ahead) restart_read_ahead(s.shared.ahead);
   // The last pass's pages not yet released would stay in the run's memory
   // through the whole next pass, beside that pass's own.
-  platform::release_pages(s.mapping, released_below(s.release), s.file_size);
+  platform::release_pages(s.fixed.mapping, released_below(s.shared.release), s.fixed.file_size);
   // The helper's fills of the new pass carry the read-ahead's generation.
-  s.pass = s.reading_ahead ? s.ahead.generation : s.pass + 1;
-  s.next = 0;
-  s.own_next_number = kNoBlock;
-  s.ended = false;
-  s.failed = false;
-  s.line_feeds = 0;
-  s.current = nullptr;
-  s.next_in_place = nullptr;
-  begin_pass(s.release, s.pass);
+  s.run.pass = s.fixed.reading_ahead ? s.shared.ahead.generation : s.run.pass + 1;
+  s.run.next = 0;
+  s.run.own_next_number = kNoBlock;
+  s.run.ended = false;
+  s.run.failed = false;
+  s.run.line_feeds = 0;
+  s.run.current = nullptr;
+  s.run.next_in_place = nullptr;
+  begin_pass(s.shared.release, s.run.pass);
 }
 
 std::uint64_t line_of_mapped_failure(const BlockSource& s) {
   const std::uint64_t zero = first_zero(s, true);
-  if (!holds(s.current, zero)) return 0;
-  const std::uint64_t at = std::max(zero, s.current->offset);
-  return 1 + s.line_feeds - s.current->lines.count + line_feeds_before(*s.current, at);
+  if (!holds(s.run.current, zero)) return 0;
+  const std::uint64_t at = std::max(zero, s.run.current->offset);
+  return 1 + s.run.line_feeds - s.run.current->lines.count + line_feeds_before(*s.run.current, at);
 }
 
 }  // namespace corvel

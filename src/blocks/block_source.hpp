@@ -13,51 +13,72 @@
 
 namespace corvel {
 
+// Each field has one owner. The run's side and the helper's are theirs
+// alone; what both read is either fixed while the listing is open or shared
+// by the hand-overs that say who holds it.
 struct BlockSource {
-  platform::File file;
-  platform::Mapping mapping;         // the file in memory, where it is mapped
-  bool mapping_failure_met = false;  // a failed read of the mapping ended the listing
-  // Blocks are taken from the mapping until it is found to hold bytes the
-  // file no longer does; the helper reads it too.
-  std::atomic<bool> mapping_trusted{false};
-  const Block* current = nullptr;  // the block taken last, while it is the run's
-  // The mapping's pages the run has read and given back, by the run and
-  // the helper (page_release.hpp), and the pass the run reads now, which a
-  // rewind moves on as it does the read-ahead's generation.
-  PageRelease release;
-  unsigned pass = 0;
-  std::uint64_t file_size = 0;  // as it was when opened
-  std::size_t block_size = kBlockSize;
-  const Kernel* kernel = nullptr;
-  bool reading_ahead = false;   // a helper reads ahead for the listing now open
-  std::uint64_t next = 0;       // the number of the block taken next
-  bool ended = false;           // the block taken last was the file's last, or failed
-  bool failed = false;          // the block taken last stopped at a read error
-  std::uint64_t failed_at = 0;  // and the offset of the byte it could not read
-  // Where the listing counts as ending once a read has failed there: no
-  // block reaches past it, so that every pass ends where the first did.
-  std::uint64_t readable_to = platform::File::kNever;
-  // The next block's bytes in the mapping, while the run will index that
-  // block itself as it did the one taken last; else null.
-  const char* next_in_place = nullptr;
-  std::uint64_t line_feeds = 0;       // in the blocks taken since the first
-  bool fails_once = false;            // the seam's failure comes back to life after one read
-  std::uint32_t helper_pause_us = 0;  // see ReadOptions
-  std::uint32_t helper_release_pause_us = 0;  // see ReadOptions
-  Block own;                                  // a block the run read itself
-  // The block after one the helper was still filling, read by the run
-  // meanwhile: its number (kNoBlock when none), and whether its read failed.
-  Block own_next;
-  std::uint64_t own_next_number = kNoBlock;
-  bool own_next_failed = false;
-  BlockClasses own_classes;
-  // The helper's: its blocks, whether each one's read failed, and its own
-  // copy of the file (the run's may change its seam).
-  Block ring[kRingSlots];
-  bool ring_failed[kRingSlots];
-  BlockClasses ring_classes;
-  platform::File helper_file;
-  ReadAhead ahead;
+  // Set by open_blocks before the helper starts, fixed until close_blocks
+  // has stopped it: both sides read them.
+  struct Fixed {
+    platform::Mapping mapping;    // the file in memory, where it is mapped
+    std::uint64_t file_size = 0;  // as it was when opened
+    std::size_t block_size = kBlockSize;
+    const Kernel* kernel = nullptr;
+    bool reading_ahead = false;                 // a helper reads ahead for the listing now open
+    std::uint32_t helper_pause_us = 0;          // see ReadOptions
+    std::uint32_t helper_release_pause_us = 0;  // see ReadOptions
+  } fixed;
+
+  // The run's alone.
+  struct Run {
+    platform::File file;
+    bool mapping_failure_met = false;  // a failed read of the mapping ended the listing
+    const Block* current = nullptr;    // the block taken last, while it is the run's
+    unsigned pass = 0;       // the pass read now; a rewind moves it on, as the ring's generation
+    std::uint64_t next = 0;  // the number of the block taken next
+    bool ended = false;      // the block taken last was the file's last, or failed
+    bool failed = false;     // the block taken last stopped at a read error
+    std::uint64_t failed_at = 0;  // and the offset of the byte it could not read
+    // Where the listing counts as ending once a read has failed there: no
+    // block reaches past it, so that every pass ends where the first did.
+    std::uint64_t readable_to = platform::File::kNever;
+    // The next block's bytes in the mapping, while the run will index that
+    // block itself as it did the one taken last; else null.
+    const char* next_in_place = nullptr;
+    std::uint64_t line_feeds = 0;  // in the blocks taken since the first
+    bool fails_once = false;       // the seam's failure comes back to life after one read
+    Block own;                     // a block the run read itself
+    // The block after one the helper was still filling, read by the run
+    // meanwhile: its number (kNoBlock when none), and whether its read failed.
+    Block own_next;
+    std::uint64_t own_next_number = kNoBlock;
+    bool own_next_failed = false;
+    BlockClasses own_classes;
+  } run;
+
+  // The helper's alone: its own copy of the file (the run's may change its
+  // seam) and the classes it indexes with.
+  struct Helper {
+    platform::File helper_file;
+    BlockClasses ring_classes;
+  } helper;
+
+  // Both sides', each part by the rule beside it.
+  struct Shared {
+    // Blocks are taken from the mapping until it is found to hold bytes the
+    // file no longer does: the run marks it untrusted, the helper then reads
+    // the file. An atomic: the helper looks at each fill, without the lock.
+    std::atomic<bool> mapping_trusted{false};
+    // The pages given back, moved by both sides (page_release.hpp: atomics,
+    // by compare-and-swap, so that the run never waits on the helper).
+    PageRelease release;
+    // The ring's blocks and whether each one's read failed: a slot's are the
+    // helper's while it fills it and the run's from when it is ready, as the
+    // ring's state says under its mutex (read_ahead.hpp).
+    Block ring[kRingSlots];
+    bool ring_failed[kRingSlots];
+    ReadAhead ahead;
+  } shared;
 };
 
 // How the blocks are made; every way gives the same blocks' bytes.

@@ -70,21 +70,22 @@ std::int64_t failed_at_line(const ListingReader& in) {
 }
 
 bool is_the_listing(const ListingReader& in, platform::Directory dir, const char* name) {
-  return platform::is_open(in.source.file) && platform::is_same_file(in.source.file, dir, name);
+  return platform::is_open(in.source.run.file) &&
+         platform::is_same_file(in.source.run.file, dir, name);
 }
 
 bool has_byte(ListingReader& in) {
   if (in.pos < in.end) return true;
-  if (in.at_eof || !platform::is_open(in.source.file)) return false;
+  if (in.at_eof || !platform::is_open(in.source.run.file)) return false;
   in.at_start = false;
   const Block& block = next_block(in.source);
-  in.next_bytes = in.source.next_in_place;
+  in.next_bytes = in.source.run.next_in_place;
   if (block.size == 0) {
     // Every byte before a failed read has been read: the failure is met,
     // and the listing ends there for the rest of the run.
-    if (in.source.failed && in.failed_line == 0) {
-      in.failed_line = 1 + static_cast<std::int64_t>(in.source.line_feeds);
-      in.source.readable_to = in.source.failed_at;
+    if (in.source.run.failed && in.failed_line == 0) {
+      in.failed_line = 1 + static_cast<std::int64_t>(in.source.run.line_feeds);
+      in.source.run.readable_to = in.source.run.failed_at;
     }
     in.pos = in.end = 0;
     in.at_eof = true;
@@ -101,8 +102,8 @@ bool has_byte(ListingReader& in) {
 
 bool bytes_left(const ListingReader& in) {
   if (in.pos < in.end) return true;
-  return !in.at_eof && platform::is_open(in.source.file) && in.end_offset < in.source.file_size &&
-         in.end_offset < in.source.readable_to;
+  return !in.at_eof && platform::is_open(in.source.run.file) &&
+         in.end_offset < in.source.fixed.file_size && in.end_offset < in.source.run.readable_to;
 }
 
 namespace {
@@ -245,7 +246,7 @@ bool next_read_in_block(const ListingReader& in) {
 std::int64_t line_where_read_begins(const ListingReader& in, const LineView& view) {
   if (in.block == nullptr) return 1;
   const LineIndex& index = in.block->lines;
-  const auto before_block = static_cast<std::int64_t>(in.source.line_feeds - index.count);
+  const auto before_block = static_cast<std::int64_t>(in.source.run.line_feeds - index.count);
   const char* at = view.text.data();
   if (at >= in.bytes && at < in.bytes + in.end) {
     const auto within = static_cast<std::uint32_t>(at - in.bytes);
@@ -272,12 +273,12 @@ bool read_second_line(ListingReader& in, LineView& first, LineView& second) {
 }
 
 int split_row(const ListingReader& in, TokenSlots& slots, std::string_view text, int slot_count) {
-  return split_row(*in.source.kernel, slots, text, slot_count);
+  return split_row(*in.source.fixed.kernel, slots, text, slot_count);
 }
 
 bool find_first_and_eighth(const ListingReader& in, std::string_view text, std::string_view& first,
                            std::string_view& eighth) {
-  return find_first_and_eighth(*in.source.kernel, text, first, eighth);
+  return find_first_and_eighth(*in.source.fixed.kernel, text, first, eighth);
 }
 
 bool advance_window(ListingReader& in, Line (&window)[kWindowLines]) {
