@@ -1,15 +1,18 @@
 #include "harness.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "blocks/block_source.hpp"
 #include "run/run_sequence.hpp"
 
 namespace corvel::test {
@@ -122,12 +125,13 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
 
   ReadOptions reading;
   reading.block_size = ways.block_size;
-  reading.read_ahead = ways.read_ahead;
-  reading.helper_pause_us = ways.helper_pause_us;
+  // A fault that comes back to life is met by the run alone, so that which
+  // read meets it does not hang on the helper's pace.
+  reading.read_ahead = ways.read_ahead && !ways.fails_once;
   reading.mapped = ways.mapped;
-  reading.fails_from = ways.fails_from;
-  reading.fails_once = ways.fails_once;
   reading.kernel = ways.kernel;
+  const ReadFault fault(ways.fails_from, ways.fails_once);
+  const HelperPauses pauses(ways.helper_pause_us, 0);
   RunIo io{in, out, directory, ways.share_reads, reading, unused_arguments};
   RunResult result;
   std::shared_ptr<ExtractionState> state(make_extraction_state().release(), StateDeleter{});
@@ -145,6 +149,41 @@ RunResult run_in(platform::Directory directory, std::string_view answers, ReadWa
   fs::remove(in_path, ignored);
   fs::remove(out_path, ignored);
   return result;
+}
+
+namespace {
+
+std::atomic<std::uint32_t> fill_pause_us{0};
+std::atomic<std::uint32_t> release_pause_us{0};
+
+void pause_fill() {
+  std::this_thread::sleep_for(std::chrono::microseconds(fill_pause_us.load()));
+}
+void pause_release() {
+  std::this_thread::sleep_for(std::chrono::microseconds(release_pause_us.load()));
+}
+
+}  // namespace
+
+HelperPauses::HelperPauses(std::uint32_t fill_us, std::uint32_t release_us) {
+  fill_pause_us = fill_us;
+  release_pause_us = release_us;
+  HelperHooks hooks;
+  if (fill_us > 0) hooks.fill_begins = pause_fill;
+  if (release_us > 0) hooks.release_claimed = pause_release;
+  set_helper_hooks(hooks);
+}
+
+HelperPauses::~HelperPauses() {
+  set_helper_hooks({});
+}
+
+ReadFault::ReadFault(std::uint64_t from, bool once) {
+  platform::set_read_fault(from, once);
+}
+
+ReadFault::~ReadFault() {
+  platform::set_read_fault(platform::File::kNever, false);
 }
 
 namespace {

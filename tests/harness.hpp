@@ -74,8 +74,31 @@ struct ReadWays {
   bool fails_once = false;                            // the first such read only
   const Kernel* kernel = nullptr;                     // null: the processor's best
   bool read_ahead = true;                             // a helper reads the next blocks
-  std::uint32_t helper_pause_us = 0;                  // and pauses at each (ReadOptions)
+  std::uint32_t helper_pause_us = 0;                  // and pauses at each (HelperPauses)
   bool mapped = true;                                 // the listing is mapped, not read
+};
+
+// While one lives, the read-ahead helper pauses `fill_us` as it begins
+// each block, and `release_us` between claiming a release of pages and
+// making it (blocks/block_source.hpp: set_helper_hooks): so that the run
+// finds it filling the block the run needs, or holding a release, as on a
+// busy machine.
+class HelperPauses {
+ public:
+  HelperPauses(std::uint32_t fill_us, std::uint32_t release_us);
+  ~HelperPauses();
+  HelperPauses(const HelperPauses&) = delete;
+  HelperPauses& operator=(const HelperPauses&) = delete;
+};
+
+// While one lives, reads of a listing fail from `from` on, once or always
+// (platform::set_read_fault).
+class ReadFault {
+ public:
+  ReadFault(std::uint64_t from, bool once);
+  ~ReadFault();
+  ReadFault(const ReadFault&) = delete;
+  ReadFault& operator=(const ReadFault&) = delete;
 };
 
 // Calls `run` once for every way a run can read: each available kernel

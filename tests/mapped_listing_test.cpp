@@ -79,11 +79,11 @@ TEST(MappedListing, ShrinkingWhileReadIsAReadFailureEveryWay) {
                                 (ahead && pause > 0 ? " slowly" : "");
         test::ScratchDir dir;
         dir.write_file("listing", listing);
+        const test::HelperPauses pauses(ahead ? pause : 0, 0);
         ReaderHandle reader = make_listing_reader();
         ReadOptions options;
         options.block_size = block;
         options.read_ahead = ahead;
-        options.helper_pause_us = ahead ? pause : 0;
         options.mapped = true;
         platform::OpenError error;
         ASSERT_TRUE(open_listing(*reader, dir.directory(), "listing", options, error));
@@ -235,10 +235,10 @@ TEST(MappedListing, ReadPagesLeaveTheRunsMemoryWhileTheHelperIsHeld) {
   if (!tmpfs_in_small_pages()) GTEST_SKIP() << "no /dev/shm in small pages";
   test::ScratchDir dir("/dev/shm");
   dir.write_file("listing", listing);
+  const test::HelperPauses pauses(0, 2'000'000);
   ReaderHandle reader = make_listing_reader();
   ReadOptions options;
   options.read_ahead = true;
-  options.helper_release_pause_us = 2'000'000;
   platform::OpenError error;
   ASSERT_TRUE(open_listing(*reader, dir.directory(), "listing", options, error));
   constexpr long kMostKib = (3 << 10) + (1 << 10) + 512;  // behind, the ring, and blocks in hand
@@ -270,10 +270,10 @@ TEST(MappedListing, ARewindDuringAFillLeavesTheNextPassItsReleases) {
   if (!tmpfs_in_small_pages()) GTEST_SKIP() << "no /dev/shm in small pages";
   test::ScratchDir dir("/dev/shm");
   dir.write_file("listing", listing);
+  const test::HelperPauses pauses(300'000, 0);  // each fill waits this long before it reads
   ReaderHandle reader = make_listing_reader();
   ReadOptions options;
   options.read_ahead = true;
-  options.helper_pause_us = 300'000;  // each fill waits this long before it reads
   platform::OpenError error;
   ASSERT_TRUE(open_listing(*reader, dir.directory(), "listing", options, error));
   LineView view;

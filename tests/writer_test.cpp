@@ -160,9 +160,9 @@ TEST(TimeHistoryFiles, AFileWhoseCloseFailsIsNotWhole) {
   // that the bytes did not reach the disk.
   ScratchDir dir;
   dir.write_file(kListingName, kFourElements);
-  platform::Directory seam = dir.directory();
-  seam.close_fails_for = "12_stressTH.dat";
-  const RunResult r = run_in(seam, "listing.lis 1 0\n");
+  platform::set_close_fault("12_stressTH.dat");
+  const RunResult r = run_in(dir.directory(), "listing.lis 1 0\n");
+  platform::set_close_fault(nullptr);
   EXPECT_EQ(system_words_as_why(tail_after_counter(r.console)),
             " File: 11_stressTH.dat opened. \n"
             " File: 12_stressTH.dat opened. \n"

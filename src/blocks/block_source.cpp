@@ -10,6 +10,11 @@ namespace corvel {
 
 namespace {
 
+struct {
+  std::atomic<void (*)()> fill_begins{nullptr};
+  std::atomic<void (*)()> release_claimed{nullptr};
+} helper_hooks;
+
 // The mapped bytes a run keeps in its memory before they are released,
 // two or three megabytes at a time (each release interrupts every processor
 // that runs one of the run's threads; at one megabyte those interruptions
@@ -26,8 +31,7 @@ constexpr std::uint64_t kRunReleaseBytes = std::uint64_t{3} << 20;
 void release_behind(BlockSource& s, unsigned pass, std::uint64_t to) {
   const PageRange range = claim_release(s.shared.release, pass, to, kReleaseBytes);
   if (range.empty()) return;
-  if (s.fixed.helper_release_pause_us > 0)
-    std::this_thread::sleep_for(std::chrono::microseconds(s.fixed.helper_release_pause_us));
+  if (const auto hook = helper_hooks.release_claimed.load(std::memory_order_relaxed)) hook();
   platform::release_pages(s.fixed.mapping, range.from, range.to);
   release_done(s.shared.release, pass, to);
 }
@@ -51,12 +55,11 @@ const platform::Mapping& trusted_mapping(const BlockSource& s) {
 bool fill_ring_slot(void* context, int slot, std::uint64_t block, std::uint64_t run_done_before,
                     unsigned pass) {
   auto& s = *static_cast<BlockSource*>(context);
-  if (s.fixed.helper_pause_us > 0)
-    std::this_thread::sleep_for(std::chrono::microseconds(s.fixed.helper_pause_us));
+  if (const auto hook = helper_hooks.fill_begins.load(std::memory_order_relaxed)) hook();
   Block& b = s.shared.ring[slot];
   s.shared.ring_failed[slot] =
-      fill_block(s.helper.helper_file, trusted_mapping(s), block * s.fixed.block_size,
-                 s.fixed.block_size, *s.fixed.kernel, s.helper.ring_classes, b);
+      fill_block(s.fixed.file, trusted_mapping(s), block * s.fixed.block_size, s.fixed.block_size,
+                 *s.fixed.kernel, s.helper.ring_classes, b);
   release_behind(s, pass, run_done_before * s.fixed.block_size);
   return s.shared.ring_failed[slot] || b.size < s.fixed.block_size;
 }
@@ -66,15 +69,16 @@ constexpr std::uint64_t kReadAheadBlocks = 4;
 
 }  // namespace
 
+void set_helper_hooks(const HelperHooks& hooks) {
+  helper_hooks.fill_begins.store(hooks.fill_begins);
+  helper_hooks.release_claimed.store(hooks.release_claimed);
+}
+
 bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
                  const BlockWays& ways, platform::OpenError& error) {
   close_blocks(source);
   std::uint64_t size = 0;
-  if (!platform::open_listing_file(dir, name, source.run.file, size, error)) return false;
-  source.run.file.fails_from = ways.fails_from;
-  source.run.fails_once = ways.fails_once;
-  source.fixed.helper_pause_us = ways.helper_pause_us;
-  source.fixed.helper_release_pause_us = ways.helper_release_pause_us;
+  if (!platform::open_listing_file(dir, name, source.fixed.file, size, error)) return false;
   source.fixed.file_size = size;
   source.fixed.block_size =
       ways.block_size > 0 && ways.block_size < kBlockSize ? ways.block_size : kBlockSize;
@@ -82,13 +86,12 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
   source.run.readable_to = platform::File::kNever;
   source.run.mapping_failure_met = false;
   source.shared.mapping_trusted =
-      ways.mapped && platform::map_file(source.run.file, size, source.fixed.mapping);
+      ways.mapped && platform::map_file(source.fixed.file, size, source.fixed.mapping);
   rewind_blocks(source);
-  source.helper.helper_file = source.run.file;
   // The release marks begin in the pass the helper's fills carry.
   source.run.pass = source.shared.ahead.generation;
   begin_pass(source.shared.release, source.run.pass);
-  source.fixed.reading_ahead = ways.read_ahead && !ways.fails_once &&
+  source.fixed.reading_ahead = ways.read_ahead &&
                                size >= kReadAheadBlocks * source.fixed.block_size &&
                                start_read_ahead(source.shared.ahead, fill_ring_slot, &source);
   return true;
@@ -98,7 +101,7 @@ void close_blocks(BlockSource& source) {
   if (source.fixed.reading_ahead) stop_read_ahead(source.shared.ahead);
   source.fixed.reading_ahead = false;
   platform::unmap_file(source.fixed.mapping);
-  platform::close_file(source.run.file);
+  platform::close_file(source.fixed.file);
 }
 
 namespace {
@@ -130,7 +133,7 @@ std::uint64_t first_zero(const BlockSource& s, bool ask_the_file) {
   std::uint64_t at = platform::File::kNever;
   if (s.run.mapping_failure_met || s.fixed.mapping.bytes == nullptr) return at;
   const platform::File none;
-  if (!platform::mapping_failed(s.fixed.mapping, ask_the_file ? s.run.file : none, at)) {
+  if (!platform::mapping_failed(s.fixed.mapping, ask_the_file ? s.fixed.file : none, at)) {
     return platform::File::kNever;
   }
   return at;
@@ -170,7 +173,7 @@ bool still_whole(BlockSource& s, const Block& block, std::uint64_t zero) {
 int take_after_reading_next(BlockSource& s, std::uint64_t number) {
   const std::uint64_t next = (number + 1) * s.fixed.block_size;
   if (next >= s.fixed.file_size || !read_next_meanwhile(s.shared.ahead, number)) return -1;
-  s.run.own_next_failed = fill_block(s.run.file, trusted_mapping(s), next, s.fixed.block_size,
+  s.run.own_next_failed = fill_block(s.fixed.file, trusted_mapping(s), next, s.fixed.block_size,
                                      *s.fixed.kernel, s.run.own_classes, s.run.own_next);
   s.run.own_next_number = number + 1;
   return take_ready(s.shared.ahead, number);
@@ -230,17 +233,16 @@ const Block& next_block(BlockSource& s) {
     const std::size_t capacity = s.run.readable_to - offset < s.fixed.block_size
                                      ? static_cast<std::size_t>(s.run.readable_to - offset)
                                      : s.fixed.block_size;
-    s.run.failed = fill_block(s.run.file, trusted_mapping(s), offset, capacity, *s.fixed.kernel,
+    s.run.failed = fill_block(s.fixed.file, trusted_mapping(s), offset, capacity, *s.fixed.kernel,
                               s.run.own_classes, s.run.own);
     zero = std::min(zero, first_zero(s, false));
     if (!still_whole(s, s.run.own, zero)) {
-      s.run.failed = fill_block(s.run.file, trusted_mapping(s), offset, capacity, *s.fixed.kernel,
+      s.run.failed = fill_block(s.fixed.file, trusted_mapping(s), offset, capacity, *s.fixed.kernel,
                                 s.run.own_classes, s.run.own);
     }
   }
   s.run.next_in_place = block == &s.run.own && !s.run.failed ? next_to_ask_for(s, number) : nullptr;
   s.run.failed_at = offset + block->size;
-  if (s.run.failed && s.run.fails_once) s.run.file.fails_from = platform::File::kNever;
   s.run.ended = s.run.failed || block->size < s.fixed.block_size;
   s.run.line_feeds += block->lines.count;
   // The blocks before the one taken last are read: their pages may go.

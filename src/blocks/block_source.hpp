@@ -24,14 +24,12 @@ struct BlockSource {
     std::uint64_t file_size = 0;  // as it was when opened
     std::size_t block_size = kBlockSize;
     const Kernel* kernel = nullptr;
-    bool reading_ahead = false;                 // a helper reads ahead for the listing now open
-    std::uint32_t helper_pause_us = 0;          // see ReadOptions
-    std::uint32_t helper_release_pause_us = 0;  // see ReadOptions
+    platform::File file;
+    bool reading_ahead = false;  // a helper reads ahead for the listing now open
   } fixed;
 
   // The run's alone.
   struct Run {
-    platform::File file;
     bool mapping_failure_met = false;  // a failed read of the mapping ended the listing
     const Block* current = nullptr;    // the block taken last, while it is the run's
     unsigned pass = 0;       // the pass read now; a rewind moves it on, as the ring's generation
@@ -46,7 +44,6 @@ struct BlockSource {
     // block itself as it did the one taken last; else null.
     const char* next_in_place = nullptr;
     std::uint64_t line_feeds = 0;  // in the blocks taken since the first
-    bool fails_once = false;       // the seam's failure comes back to life after one read
     Block own;                     // a block the run read itself
     // The block after one the helper was still filling, read by the run
     // meanwhile: its number (kNoBlock when none), and whether its read failed.
@@ -56,10 +53,8 @@ struct BlockSource {
     BlockClasses own_classes;
   } run;
 
-  // The helper's alone: its own copy of the file (the run's may change its
-  // seam) and the classes it indexes with.
+  // The helper's alone: the classes it indexes with.
   struct Helper {
-    platform::File helper_file;
     BlockClasses ring_classes;
   } helper;
 
@@ -91,13 +86,16 @@ struct BlockWays {
   // The file is mapped where the system can (platform/mapping.hpp): its
   // blocks are indexed where they lie, not copied first.
   bool mapped;
-  // Reads past `fails_from` fail, once or always (a seam for tests; a
-  // failure that comes back to life is read by the run alone).
-  std::uint64_t fails_from;
-  bool fails_once;
-  std::uint32_t helper_pause_us;          // see ReadOptions
-  std::uint32_t helper_release_pause_us;  // see ReadOptions
 };
+
+// Seams for tests, null in a real run: called by the read-ahead helper as
+// it begins to fill a block, and between claiming a release of pages and
+// making it, so that a test holds it there, as a busy machine would.
+struct HelperHooks {
+  void (*fill_begins)() = nullptr;
+  void (*release_claimed)() = nullptr;
+};
+void set_helper_hooks(const HelperHooks& hooks);
 
 // Opens a regular file in `dir` (platform::open_listing_file) to be read in
 // blocks.

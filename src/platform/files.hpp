@@ -18,12 +18,6 @@ struct File {
   static constexpr std::intptr_t kNone = -1;
   static constexpr std::uint64_t kNever = ~std::uint64_t{0};
   std::intptr_t handle = kNone;
-  // Seams for tests, never set in a real run: a read of any byte at or past
-  // `fails_from` fails as a failing disk or a dropped network share would;
-  // closing a file made with `fails_close` reports an error, as a network
-  // file system or a full quota may when the bytes reach the disk.
-  std::uint64_t fails_from = kNever;
-  bool fails_close = false;
 };
 
 inline bool is_open(File f) {
@@ -36,8 +30,6 @@ inline bool is_open(File f) {
 struct Directory {
   std::intptr_t handle;
   const char* path;
-  // A seam for tests: the file of this name, created here, fails to close.
-  const char* close_fails_for = nullptr;
 };
 
 // The process's current directory.
@@ -150,6 +142,7 @@ struct Replacement {
   bool in_place = false;
   char target[kOutputPathBytes] = {};     // the file the name ends at, through its links
   char temporary[kOutputPathBytes] = {};  // where the bytes go meanwhile
+  bool close_faults = false;              // a test's close fault names it (set_close_fault)
 };
 
 // Begins the file `name` in `dir`: a new file under a temporary name in the
@@ -169,15 +162,32 @@ bool finish_replacement(Replacement& r, WriteError& error);
 // it was written.
 void abandon_replacement(Replacement& r);
 
-// A seam for tests, never set in a real run: called on the thread that
-// writes, after each step of an output file (begun, each write, named), so
-// that a test can stop a run between any two of them.
+// --- Seams for tests (test_hooks.cpp), never set in a real run: each
+// lets a test make the system fail, or stop a run, where it chooses.
+
+// Reads of a listing (read_at) of any byte at or past `from` fail, as a
+// failing disk or a dropped network share would; with `once`, only the
+// first such read, as a share that drops for a moment and comes back.
+// File::kNever: none fail.
+void set_read_fault(std::uint64_t from, bool once);
+// Where reads fail from now, or File::kNever: a listing read in place
+// (mapped) is read, not mapped, from there, so that the fault is met.
+std::uint64_t read_fault_from();
+
+// Closing the output file whose name is `name` reports an error, as a
+// network file system or a full quota may when the bytes reach the disk;
+// null: none does.
+void set_close_fault(const char* name);
+
+// Called on the thread that writes, after each step of an output file
+// (begun, each write, named), so that a test can stop a run between any
+// two of them.
 enum class OutputStep : std::uint8_t { kBegun, kWrote, kNamed };
 using OutputStepHook = void (*)(OutputStep step);
 void set_output_step_hook(OutputStepHook hook);
 
-// A seam for tests, never set in a real run: on POSIX systems, called in
-// place of the system's read of a listing at an offset (pread), as it is:
+// On POSIX systems, called in place of the system's read of a listing at
+// an offset (pread), as it is:
 // it returns the bytes read, 0 at the end, or -1 with errno set, so that a
 // test fails a read as a disk does (EIO).
 using SystemReadHook = long (*)(std::intptr_t handle, char* into, std::size_t n,

@@ -167,10 +167,9 @@ ReadResult read_at(File f, std::uint64_t offset, char* into, std::size_t capacit
       break;
     }
   }
-  if (r.bytes > 0 && offset + r.bytes > f.fails_from) {
-    r.bytes = f.fails_from > offset ? static_cast<std::size_t>(f.fails_from - offset) : 0;
-    r.failed = true;
-  }
+  const FaultedRead faulted = apply_read_fault(offset, r.bytes);
+  r.bytes = faulted.bytes;
+  r.failed = r.failed || faulted.failed;
   return r;
 }
 
@@ -194,8 +193,7 @@ bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteE
   struct stat info {};
   bool exists = false;
   if (!follow_links(out, info, exists, error)) return false;
-  const bool fails_close =
-      dir.close_fails_for != nullptr && std::strcmp(name, dir.close_fails_for) == 0;
+  out.close_faults = close_fault_names(name);
   if (exists && S_ISDIR(info.st_mode)) {
     error.why = WriteFailure::kFolder;
     return false;
@@ -207,7 +205,6 @@ bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteE
       return false;
     }
     out.file.handle = fd;
-    out.file.fails_close = fails_close;
     out.in_place = true;
     output_step_done(OutputStep::kBegun);
     return true;
@@ -235,14 +232,13 @@ bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteE
   }
   if (exists) ::fchmod(fd, info.st_mode & 07777);
   out.file.handle = fd;
-  out.file.fails_close = fails_close;
   output_step_done(OutputStep::kBegun);
   return true;
 }
 
 bool finish_replacement(Replacement& r, WriteError& error) {
   const int closed = ::close(fd_of(r.file));
-  const int close_error = closed != 0 ? errno : r.file.fails_close ? EIO : 0;
+  const int close_error = closed != 0 ? errno : r.close_faults ? EIO : 0;
   r.file.handle = File::kNone;
   if (close_error != 0) {
     explain_write(close_error, error);
@@ -282,7 +278,7 @@ bool write_all(File f, const char* bytes, std::size_t n, WriteError& error) {
 
 bool close_file(File& f) {
   if (!is_open(f)) return true;
-  const bool closed = ::close(fd_of(f)) == 0 && !f.fails_close;
+  const bool closed = ::close(fd_of(f)) == 0;
   f.handle = File::kNone;
   return closed;
 }

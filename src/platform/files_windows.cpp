@@ -215,10 +215,9 @@ ReadResult read_at(File f, std::uint64_t offset, char* into, std::size_t capacit
     if (got == 0) break;
     r.bytes += got;
   }
-  if (r.bytes > 0 && offset + r.bytes > f.fails_from) {
-    r.bytes = f.fails_from > offset ? static_cast<std::size_t>(f.fails_from - offset) : 0;
-    r.failed = true;
-  }
+  const FaultedRead faulted = apply_read_fault(offset, r.bytes);
+  r.bytes = faulted.bytes;
+  r.failed = r.failed || faulted.failed;
   return r;
 }
 
@@ -297,8 +296,7 @@ bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteE
     return false;
   }
   std::wcscpy(wide_field(out.target), path);
-  const bool fails_close =
-      dir.close_fails_for != nullptr && std::strcmp(name, dir.close_fails_for) == 0;
+  out.close_faults = close_fault_names(name);
   const DWORD attributes = ::GetFileAttributesW(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     error.why = WriteFailure::kFolder;
@@ -321,7 +319,6 @@ bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteE
     return false;
   }
   out.file.handle = reinterpret_cast<std::intptr_t>(h);
-  out.file.fails_close = fails_close;
   out.in_place = device;
   output_step_done(OutputStep::kBegun);
   return true;
@@ -329,7 +326,7 @@ bool begin_replacement(Directory dir, const char* name, Replacement& out, WriteE
 
 bool finish_replacement(Replacement& r, WriteError& error) {
   const bool closed = ::CloseHandle(handle_of(r.file)) != 0;
-  const DWORD close_error = !closed ? ::GetLastError() : r.file.fails_close ? ERROR_GEN_FAILURE : 0;
+  const DWORD close_error = !closed ? ::GetLastError() : r.close_faults ? ERROR_GEN_FAILURE : 0;
   r.file.handle = File::kNone;
   wchar_t* temporary = wide_field(r.temporary);
   if (close_error != 0) {
@@ -371,7 +368,7 @@ bool write_all(File f, const char* bytes, std::size_t n, WriteError& error) {
 
 bool close_file(File& f) {
   if (!is_open(f)) return true;
-  const bool closed = ::CloseHandle(handle_of(f)) != 0 && !f.fails_close;
+  const bool closed = ::CloseHandle(handle_of(f)) != 0;
   f.handle = File::kNone;
   return closed;
 }

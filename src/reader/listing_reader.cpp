@@ -21,10 +21,7 @@ bool open_listing(ListingReader& in, platform::Directory dir, const char* name,
                   const ReadOptions& options, platform::OpenError& error) {
   close_listing(in);
   const Kernel& kernel = options.kernel != nullptr ? *options.kernel : best_kernel();
-  const BlockWays ways{options.block_size,      &kernel,
-                       options.read_ahead,      options.mapped,
-                       options.fails_from,      options.fails_once,
-                       options.helper_pause_us, options.helper_release_pause_us};
+  const BlockWays ways{options.block_size, &kernel, options.read_ahead, options.mapped};
   if (!open_blocks(in.source, dir, name, ways, error)) {
     return false;
   }
@@ -70,13 +67,13 @@ std::int64_t failed_at_line(const ListingReader& in) {
 }
 
 bool is_the_listing(const ListingReader& in, platform::Directory dir, const char* name) {
-  return platform::is_open(in.source.run.file) &&
-         platform::is_same_file(in.source.run.file, dir, name);
+  return platform::is_open(in.source.fixed.file) &&
+         platform::is_same_file(in.source.fixed.file, dir, name);
 }
 
 bool has_byte(ListingReader& in) {
   if (in.pos < in.end) return true;
-  if (in.at_eof || !platform::is_open(in.source.run.file)) return false;
+  if (in.at_eof || !platform::is_open(in.source.fixed.file)) return false;
   in.at_start = false;
   const Block& block = next_block(in.source);
   in.next_bytes = in.source.run.next_in_place;
@@ -102,7 +99,7 @@ bool has_byte(ListingReader& in) {
 
 bool bytes_left(const ListingReader& in) {
   if (in.pos < in.end) return true;
-  return !in.at_eof && platform::is_open(in.source.run.file) &&
+  return !in.at_eof && platform::is_open(in.source.fixed.file) &&
          in.end_offset < in.source.fixed.file_size && in.end_offset < in.source.run.readable_to;
 }
 

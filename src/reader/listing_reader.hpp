@@ -30,22 +30,10 @@ ReaderHandle make_listing_reader();
 
 // How the reader reads; every way gives the same lines. Tests vary them.
 struct ReadOptions {
-  std::size_t block_size = 0;  // bytes per read of the file; 0 (or more) for the usual 128 KiB
-  bool read_ahead = true;      // a helper thread reads the next blocks meanwhile
-  bool mapped = true;          // the listing is mapped where the system can, not copied
-  // Reads of the bytes from this offset on fail, as a failing disk's would;
-  // with `fails_once`, only the first such read, as a share that drops for
-  // a moment and comes back.
-  std::uint64_t fails_from = platform::File::kNever;
-  bool fails_once = false;
+  std::size_t block_size = 0;      // bytes per read of the file; 0 (or more) for the usual 128 KiB
+  bool read_ahead = true;          // a helper thread reads the next blocks meanwhile
+  bool mapped = true;              // the listing is mapped where the system can, not copied
   const Kernel* kernel = nullptr;  // the byte kernel; null for the processor's best
-  // The helper pauses this long as it begins each block, so that the run
-  // finds it filling the block the run needs (a seam for tests).
-  std::uint32_t helper_pause_us = 0;
-  // The helper pauses this long between claiming a release of the pages the
-  // run has read and making it, as one held off every processor would (a
-  // seam for tests).
-  std::uint32_t helper_release_pause_us = 0;
 };
 
 // Opens `name` in `dir` as raw bytes, only when it is a regular file (see
