@@ -192,13 +192,15 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
 
   const std::vector<std::string> corvel = {CORVEL_BINARY};
   const std::vector<std::string> portable = {CORVEL_PORTABLE_BINARY};
+  const std::vector<std::string> read = {CORVEL_READ_BINARY};
   const std::vector<std::string> grep = {"grep", "-c", "-F", "TIME STEP =", listing};
   run(grep, "", scratch);  // warm the page cache
   run(corvel, answers, scratch);
   const Output out = output_of(scratch);
   const std::string histories = histories_of(scratch);
   const std::vector<std::string> floor = floor_program(listing, out);
-  std::vector<double> corvel_s, portable_s, grep_s, ratio, portable_ratio, floor_ratio;
+  std::vector<double> corvel_s, portable_s, read_s, grep_s, ratio, portable_ratio, read_ratio,
+      floor_ratio;
   long peak = 0, portable_peak = 0;
   // Every run writes its 100 files into an empty directory: replacing
   // existing files on ext4 adds a flush per file that is the file system's
@@ -213,6 +215,11 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
     std::system(clear.c_str());
     const Sample p = run(portable, answers, scratch);
     if (i == 0) expect_same_histories(histories, scratch, "portable");
+    std::system(clear.c_str());
+    const Sample r = run(read, answers, scratch);
+    if (i == 0) expect_same_histories(histories, scratch, "read, not mapped,");
+    read_s.push_back(r.seconds);
+    read_ratio.push_back(r.seconds / c.seconds);
     floor_ratio.push_back(c.seconds / f.seconds);
     grep_s.push_back(g.seconds);
     corvel_s.push_back(c.seconds);
@@ -241,6 +248,9 @@ void measure(const std::string& listing, int runs, const std::string& scratch) {
   std::printf(
       "  portable ratio  %10.2f (to the usual build, median of per-run ratios; target <= 1.4)\n",
       median(portable_ratio));
+  std::printf(
+      "  read, not mapped %9.3f s (median); ratio to mapped %.2f (median of per-run ratios)\n",
+      median(read_s), median(read_ratio));
   std::fflush(stdout);
 }
 

@@ -22,6 +22,14 @@ constexpr bool kReadAhead = false;
 constexpr bool kReadAhead = true;
 #endif
 
+// And once reading the listing's blocks rather than mapping it, to measure
+// what the mapping saves.
+#if defined(CORVEL_READ_NOT_MAPPED)
+constexpr bool kMapped = false;
+#else
+constexpr bool kMapped = true;
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +48,7 @@ int main(int argc, char** argv) {
   corvel::RunIo io{stdin, stdout, corvel::platform::current_directory()};
   io.unused_arguments = arguments.unused;
   io.reading.read_ahead = kReadAhead;
+  io.reading.mapped = kMapped;
   const corvel::StateHandle state = corvel::make_extraction_state();
   if (!state) {
     corvel::say(stdout, " Note: there is not enough memory for a run. \n");
