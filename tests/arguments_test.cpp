@@ -54,7 +54,8 @@ TEST(Arguments, TheVersionLineNamesTheBuildsKernels) {
   const std::string out = console_of([](std::FILE* f) { say_version(f); });
   EXPECT_TRUE(std::regex_match(
       out,
-      std::regex(R"(corvel \d+\.\d+\.\d+ \(((x86-64|arm64), )?(portable|SSE2|AVX2|AVX-512|NEON)\)
+      std::regex(R"(corvel \d+\.\d+\.\d+ \(((x86-64|arm64), )?(portable|SSE2|AVX2|AVX-512|NEON); )"
+                 R"(listings plain(, gzip- or zstd-| or gzip-)compressed\)
 )"))) << out;
 }
 

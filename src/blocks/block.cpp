@@ -2,7 +2,7 @@
 
 namespace corvel {
 
-bool fill_block(platform::File file, const platform::Mapping& mapping, std::uint64_t offset,
+bool fill_block(const BlockInput& input, const platform::Mapping& mapping, std::uint64_t offset,
                 std::size_t capacity, const Kernel& kernel, BlockClasses& classes, Block& block) {
   block.offset = offset;
   // A test's read fault fails reads, not mapped bytes: past it the block is
@@ -15,7 +15,10 @@ bool fill_block(platform::File file, const platform::Mapping& mapping, std::uint
     block.has_nul = kernel.index(block.data, block.size, classes.step, block.lines);
     return false;
   }
-  const platform::ReadResult read = platform::read_at(file, offset, block.bytes, capacity);
+  const platform::ReadResult read =
+      input.decompressor != nullptr
+          ? read_decompressed(*input.decompressor, offset, block.bytes, capacity)
+          : platform::read_at(input.file, offset, block.bytes, capacity);
   block.data = block.bytes;
   block.size = read.bytes;  // never into the slack
   block.has_nul = kernel.index(block.bytes, block.size, classes.step, block.lines);

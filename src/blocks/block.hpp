@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "blocks/decompressor.hpp"
 #include "bytes/kernel.hpp"
 #include "bytes/line_index.hpp"
 #include "platform/files.hpp"
@@ -32,11 +33,18 @@ struct BlockClasses {
   ByteClasses step[class_steps(kBlockSize)];
 };
 
-// Takes `capacity` (at most kBlockSize) bytes of the file from `offset`
+// Where a block's bytes come from: the file, or, for a compressed listing,
+// its decompressor (whose bytes are the listing's; it reads the file).
+struct BlockInput {
+  platform::File file;
+  Decompressor* decompressor = nullptr;
+};
+
+// Takes `capacity` (at most kBlockSize) bytes of the listing from `offset`
 // into the block and indexes its lines: in place where `mapping` holds them
-// and the bytes a read may look past them, else read into the block. Fewer bytes are the end of the
-// file, or where a read failed: true then.
-bool fill_block(platform::File file, const platform::Mapping& mapping, std::uint64_t offset,
+// and the bytes a read may look past them, else read into the block. Fewer
+// bytes are the end of the listing, or where a read failed: true then.
+bool fill_block(const BlockInput& input, const platform::Mapping& mapping, std::uint64_t offset,
                 std::size_t capacity, const Kernel& kernel, BlockClasses& classes, Block& block);
 
 }  // namespace corvel

@@ -46,6 +46,11 @@ void release_behind_run(BlockSource& s, std::uint64_t to, std::uint64_t at_least
   if (!range.empty()) platform::release_pages(s.fixed.mapping, range.from, range.to);
 }
 
+// Where the blocks' bytes come from.
+BlockInput input_of(BlockSource& s) {
+  return {s.fixed.file, s.run.decompressor.get()};
+}
+
 // The mapping while its blocks are trusted; else none, and blocks are read.
 const platform::Mapping& trusted_mapping(const BlockSource& s) {
   static const platform::Mapping none;
@@ -58,7 +63,7 @@ bool fill_ring_slot(void* context, int slot, std::uint64_t block, std::uint64_t 
   if (const auto hook = helper_hooks.fill_begins.load(std::memory_order_relaxed)) hook();
   Block& b = s.shared.ring[slot];
   s.shared.ring_failed[slot] =
-      fill_block(s.fixed.file, trusted_mapping(s), block * s.fixed.block_size, s.fixed.block_size,
+      fill_block(input_of(s), trusted_mapping(s), block * s.fixed.block_size, s.fixed.block_size,
                  *s.fixed.kernel, s.helper.ring_classes, b);
   release_behind(s, pass, run_done_before * s.fixed.block_size);
   return s.shared.ring_failed[slot] || b.size < s.fixed.block_size;
@@ -79,19 +84,38 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
   close_blocks(source);
   std::uint64_t size = 0;
   if (!platform::open_listing_file(dir, name, source.fixed.file, size, error)) return false;
+  // A compressed listing is read through its decompressor, by the run
+  // alone, block after block; an archive of another kind is refused.
+  unsigned char first[kFormatMarkBytes];
+  const platform::ReadResult marks =
+      platform::read_at(source.fixed.file, 0, reinterpret_cast<char*>(first), sizeof first);
+  const ListingFormat format = format_of(first, marks.bytes);
+  if (format != ListingFormat::kPlain) {
+    if (format_read(format)) source.run.decompressor = open_decompressor(source.fixed.file, format);
+    if (source.run.decompressor == nullptr) {
+      error.why = platform::OpenFailure::kArchive;
+      const std::string_view name_of_format = format_name(format);
+      name_of_format.copy(error.message, sizeof error.message - 1);
+      error.message[std::min(name_of_format.size(), sizeof error.message - 1)] = '\0';
+      platform::close_file(source.fixed.file);
+      return false;
+    }
+    size = platform::File::kNever;  // its decompressed size is known at its end alone
+  }
   source.fixed.file_size = size;
   source.fixed.block_size =
       ways.block_size > 0 && ways.block_size < kBlockSize ? ways.block_size : kBlockSize;
   source.fixed.kernel = ways.kernel;
   source.run.readable_to = platform::File::kNever;
   source.run.mapping_failure_met = false;
-  source.shared.mapping_trusted =
-      ways.mapped && platform::map_file(source.fixed.file, size, source.fixed.mapping);
+  const bool compressed = source.run.decompressor != nullptr;
+  source.shared.mapping_trusted = ways.mapped && !compressed &&
+                                  platform::map_file(source.fixed.file, size, source.fixed.mapping);
   rewind_blocks(source);
   // The release marks begin in the pass the helper's fills carry.
   source.run.pass = source.shared.ahead.generation;
   begin_pass(source.shared.release, source.run.pass);
-  source.fixed.reading_ahead = ways.read_ahead &&
+  source.fixed.reading_ahead = ways.read_ahead && !compressed &&
                                size >= kReadAheadBlocks * source.fixed.block_size &&
                                start_read_ahead(source.shared.ahead, fill_ring_slot, &source);
   return true;
@@ -101,7 +125,14 @@ void close_blocks(BlockSource& source) {
   if (source.fixed.reading_ahead) stop_read_ahead(source.shared.ahead);
   source.fixed.reading_ahead = false;
   platform::unmap_file(source.fixed.mapping);
+  source.run.decompressor.reset();
   platform::close_file(source.fixed.file);
+}
+
+bool byte_at(BlockSource& s, std::uint64_t offset) {
+  if (offset >= s.run.readable_to) return false;
+  if (s.run.decompressor != nullptr) return decompressed_byte_at(*s.run.decompressor, offset);
+  return offset < s.fixed.file_size;
 }
 
 namespace {
@@ -173,7 +204,7 @@ bool still_whole(BlockSource& s, const Block& block, std::uint64_t zero) {
 int take_after_reading_next(BlockSource& s, std::uint64_t number) {
   const std::uint64_t next = (number + 1) * s.fixed.block_size;
   if (next >= s.fixed.file_size || !read_next_meanwhile(s.shared.ahead, number)) return -1;
-  s.run.own_next_failed = fill_block(s.fixed.file, trusted_mapping(s), next, s.fixed.block_size,
+  s.run.own_next_failed = fill_block(input_of(s), trusted_mapping(s), next, s.fixed.block_size,
                                      *s.fixed.kernel, s.run.own_classes, s.run.own_next);
   s.run.own_next_number = number + 1;
   return take_ready(s.shared.ahead, number);
@@ -233,11 +264,11 @@ const Block& next_block(BlockSource& s) {
     const std::size_t capacity = s.run.readable_to - offset < s.fixed.block_size
                                      ? static_cast<std::size_t>(s.run.readable_to - offset)
                                      : s.fixed.block_size;
-    s.run.failed = fill_block(s.fixed.file, trusted_mapping(s), offset, capacity, *s.fixed.kernel,
+    s.run.failed = fill_block(input_of(s), trusted_mapping(s), offset, capacity, *s.fixed.kernel,
                               s.run.own_classes, s.run.own);
     zero = std::min(zero, first_zero(s, false));
     if (!still_whole(s, s.run.own, zero)) {
-      s.run.failed = fill_block(s.fixed.file, trusted_mapping(s), offset, capacity, *s.fixed.kernel,
+      s.run.failed = fill_block(input_of(s), trusted_mapping(s), offset, capacity, *s.fixed.kernel,
                                 s.run.own_classes, s.run.own);
     }
   }

@@ -51,6 +51,10 @@ struct BlockSource {
     std::uint64_t own_next_number = kNoBlock;
     bool own_next_failed = false;
     BlockClasses own_classes;
+    // A compressed listing's decompressor, which the run alone reads: a
+    // stream decompressed in order has no block the helper could read
+    // beside it.
+    DecompressorHandle decompressor;
   } run;
 
   // The helper's alone: the classes it indexes with.
@@ -98,9 +102,15 @@ struct HelperHooks {
 void set_helper_hooks(const HelperHooks& hooks);
 
 // Opens a regular file in `dir` (platform::open_listing_file) to be read in
-// blocks.
+// blocks: plain, or compressed by gzip or zstd (listing_format.hpp), found
+// by its first bytes; an archive of another kind is refused
+// (OpenFailure::kArchive, the format's name as the message).
 bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
                  const BlockWays& ways, platform::OpenError& error);
+// A byte of the listing exists at `offset` (for a compressed listing, the
+// decompressor decompresses on to tell).
+bool byte_at(BlockSource& source, std::uint64_t offset);
+
 // Stops the helper, if any, and unmaps and closes the file.
 void close_blocks(BlockSource& source);
 

@@ -48,6 +48,7 @@ enum class OpenFailure : std::uint8_t {
   kFolder,
   kNotRegularFile,  // a device, a pipe
   kDenied,
+  kArchive,  // a compressed archive this build does not read; its format is the message
   kOther,
 };
 struct OpenError {

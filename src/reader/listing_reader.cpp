@@ -97,10 +97,9 @@ bool has_byte(ListingReader& in) {
   return true;
 }
 
-bool bytes_left(const ListingReader& in) {
+bool bytes_left(ListingReader& in) {
   if (in.pos < in.end) return true;
-  return !in.at_eof && platform::is_open(in.source.fixed.file) &&
-         in.end_offset < in.source.fixed.file_size && in.end_offset < in.source.run.readable_to;
+  return !in.at_eof && platform::is_open(in.source.fixed.file) && byte_at(in.source, in.end_offset);
 }
 
 namespace {

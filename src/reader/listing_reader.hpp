@@ -62,7 +62,7 @@ bool at_first_byte(const ListingReader& in);
 
 // Bytes of the listing are left to read: a loop that stops at its read
 // limit now stops before the end of the file.
-bool bytes_left(const ListingReader& in);
+bool bytes_left(ListingReader& in);
 
 // The next bytes up to and including the next line feed, or 199 bytes,
 // whichever comes first, copied into `into`. False at end of file, with

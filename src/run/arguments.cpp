@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "blocks/listing_format.hpp"
 #include "bytes/kernel.hpp"
 #include "console/console.hpp"
 #include "platform/compiler.hpp"
@@ -59,7 +60,7 @@ void say_version(std::FILE* out) {
   const std::string_view kernel = kernel_words(best_kernel().name);
   std::string line = "corvel " + std::string(kVersion) + " (";
   if (!kProcessor.empty()) line += std::string(kProcessor) + ", ";
-  line += std::string(kernel) + ")\n";
+  line += std::string(kernel) + "; listings " + std::string(formats_read()) + ")\n";
   say(out, line);
 }
 

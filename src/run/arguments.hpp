@@ -18,8 +18,9 @@ struct Arguments {
 
 Arguments read_arguments(int argc, const char* const* argv);
 
-// One line: the name, the version and the build's processor kernels, as
-// "corvel 1.1.0 (x86-64, AVX-512)".
+// One line: the name, the version, the build's processor kernels and the
+// listings it reads, as "corvel 1.1.0 (x86-64, AVX-512; listings plain,
+// gzip- or zstd-compressed)".
 void say_version(std::FILE* out);
 
 // What the program asks, what it writes, and where its guide is.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "blocks/listing_format.hpp"
 #include "console/console.hpp"
 #include "output/number_field.hpp"
 #include "output/time_history_file.hpp"
@@ -136,6 +137,9 @@ void say_why_not_opened(std::FILE* out, const char* name, std::size_t length,
     say(out, " Note: that is not a regular file. \n");
   } else if (error.why == OpenFailure::kDenied) {
     say(out, " Note: permission to read it was denied. \n");
+  } else if (error.why == OpenFailure::kArchive) {
+    say(out, " Note: that is a %s archive; corvel reads a listing %s. \n",
+        {error.message, formats_read()});
   } else {
     say(out, " Note: the system refused to open it: %s. \n", error.message);
   }

@@ -1,0 +1,242 @@
+// Listings archived compressed: read as the plain listing is, every way of
+// reading, in the forms the tools write (gzip of one member or several,
+// zstd of several frames), with member and frame ends at every kind of
+// place; damaged or cut short, ended where the good bytes end, as a read
+// that fails there; archives of other kinds named; a plain listing named
+// like a compressed one read as plain.
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#if CORVEL_ZSTD
+#include <zstd.h>
+#endif
+
+#include "as_modelled.hpp"
+#include "harness.hpp"
+#include "listing_builder.hpp"
+#include "random_listing.hpp"
+#include "reference_model.hpp"
+
+namespace corvel::test {
+namespace {
+
+// `bytes` compressed by gzip, a member every `member` bytes (as pigz and
+// bgzip write them).
+std::string gzip(std::string_view bytes, std::size_t member = std::string_view::npos) {
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size() || (at == 0 && bytes.empty());) {
+    const std::size_t n = std::min(member, bytes.size() - at);
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string part(deflateBound(&z, static_cast<uLong>(n)) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + at));
+    z.avail_in = static_cast<uInt>(n);
+    z.next_out = reinterpret_cast<Bytef*>(part.data());
+    z.avail_out = static_cast<uInt>(part.size());
+    deflate(&z, Z_FINISH);
+    part.resize(z.total_out);
+    deflateEnd(&z);
+    out += part;
+    at += n;
+    if (n == 0) break;
+  }
+  return out;
+}
+
+// The bytes a gzip file holds up to where it ends or fails, decompressed
+// in one go, as zlib's own tool would; `whole` when it ended whole.
+std::string gunzip(const std::string& gz, bool& whole) {
+  std::string out;
+  std::size_t at = 0;
+  whole = false;
+  while (at < gz.size()) {
+    if (static_cast<unsigned char>(gz[at]) != 0x1F) return out;
+    z_stream z{};
+    inflateInit2(&z, 15 + 16);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data() + at));
+    z.avail_in = static_cast<uInt>(gz.size() - at);
+    int r = Z_OK;
+    char chunk[1 << 16];
+    while (r == Z_OK) {
+      z.next_out = reinterpret_cast<Bytef*>(chunk);
+      z.avail_out = sizeof chunk;
+      r = inflate(&z, Z_NO_FLUSH);
+      out.append(chunk, sizeof chunk - z.avail_out);
+      if (r == Z_BUF_ERROR && z.avail_out != 0) break;  // the input ends inside the member
+      if (r == Z_BUF_ERROR) r = Z_OK;
+    }
+    at = gz.size() - z.avail_in;
+    inflateEnd(&z);
+    if (r != Z_STREAM_END) return out;
+  }
+  whole = true;
+  return out;
+}
+
+#if CORVEL_ZSTD
+// `bytes` compressed by zstd, a frame every `frame` bytes, each with its
+// checksum (as the zstd tool writes them).
+std::string zstd_frames(std::string_view bytes, std::size_t frame) {
+  ZSTD_CCtx* c = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size(); at += frame) {
+    const std::size_t n = std::min(frame, bytes.size() - at);
+    std::string part(ZSTD_compressBound(n), '\0');
+    part.resize(ZSTD_compress2(c, part.data(), part.size(), bytes.data() + at, n));
+    out += part;
+  }
+  ZSTD_freeCCtx(c);
+  return out;
+}
+
+std::string unzstd(const std::string& zst, bool& whole) {
+  ZSTD_DStream* d = ZSTD_createDStream();
+  ZSTD_inBuffer in{zst.data(), zst.size(), 0};
+  std::string out;
+  char chunk[1 << 16];
+  std::size_t r = 0;
+  for (;;) {
+    ZSTD_outBuffer o{chunk, sizeof chunk, 0};
+    r = ZSTD_decompressStream(d, &o, &in);
+    out.append(chunk, o.pos);
+    if (ZSTD_isError(r)) break;
+    if (in.pos == in.size && o.pos < o.size) break;  // all given, and all it could give
+  }
+  whole = !ZSTD_isError(r) && r == 0;
+  ZSTD_freeDStream(d);
+  return out;
+}
+#endif
+
+// A run of `file` as listing.lis against the plain model of the bytes it
+// decompresses to, failing where those end short.
+void expect_as_decompressed(const std::string& file, const std::string& decompressed, bool whole,
+                            const std::vector<std::size_t>& block_sizes, const std::string& what) {
+  // The model's listing fails at the byte after the good ones: one more
+  // byte stands there for it to fail at.
+  const ModelRun model = whole ? model_run(decompressed)
+                               : model_run(decompressed + "x", decompressed.size());
+  for (const std::size_t size : block_sizes) {
+    ReadWays ways;
+    ways.block_size = size;
+    const RunResult r = run_listing(file, "listing.lis 1 0\n", {}, ways);
+    expect_as_modelled(decompressed, model, r, what + ", blocks of " + std::to_string(size));
+    if (!whole) {
+      EXPECT_EQ(r.status, 1) << what;
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(CompressedListings, ReadAsThePlainListingIsInEveryForm) {
+  std::vector<std::string> listings;
+  for (unsigned seed = 1; seed <= 4; ++seed)
+    listings.push_back(RandomListing(seed).listing(24 * 1024));
+  listings.push_back(RandomListing(99).listing(3 * (std::size_t{1} << 17)));
+  for (std::size_t i = 0; i < listings.size(); ++i) {
+    const std::string& plain = listings[i];
+    const std::string name = "listing " + std::to_string(i);
+    const std::vector<std::size_t> sizes = {200, 4096, 0};
+    expect_as_decompressed(gzip(plain), plain, true, sizes, name + ", gzip");
+    expect_as_decompressed(gzip(plain, 777), plain, true, sizes, name + ", gzip members of 777");
+    expect_as_decompressed(gzip(plain, 1 << 16), plain, true, sizes,
+                           name + ", gzip members of 64 KiB");
+#if CORVEL_ZSTD
+    expect_as_decompressed(zstd_frames(plain, 4096), plain, true, sizes,
+                           name + ", zstd frames of 4 KiB");
+    expect_as_decompressed(zstd_frames(plain, plain.size()), plain, true, sizes, name + ", zstd");
+#endif
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// A byte damaged, and the file cut short, at offsets over the whole file:
+// the listing ends where the good bytes end, the note names the line that
+// holds the first byte that could not be had, and the run fails.
+TEST(CompressedListings, DamagedOrCutShortEndsWhereTheGoodBytesEnd) {
+  const std::string plain = RandomListing(7).listing(12 * 1024);
+  struct Form {
+    const char* name;
+    std::string file;
+    bool zstd;
+  };
+  std::vector<Form> forms = {{"gzip", gzip(plain), false},
+                             {"gzip members of 1000", gzip(plain, 1000), false}};
+#if CORVEL_ZSTD
+  forms.push_back({"zstd frames of 3000", zstd_frames(plain, 3000), true});
+#endif
+  for (const Form& form : forms) {
+    // The first four bytes name the format: without them the file is plain.
+    for (std::size_t at = 4; at < form.file.size(); at += 1 + form.file.size() / 23) {
+      std::string damaged = form.file;
+      damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+      std::string cut = form.file.substr(0, at);
+      for (const auto& [file, how] :
+           {std::pair{damaged, "damaged at "}, std::pair{cut, "cut at "}}) {
+        bool whole = false;
+#if CORVEL_ZSTD
+        const std::string decompressed = form.zstd ? unzstd(file, whole) : gunzip(file, whole);
+#else
+        const std::string decompressed = gunzip(file, whole);
+#endif
+        expect_as_decompressed(file, decompressed, whole, {4096},
+                               std::string(form.name) + ", " + how + std::to_string(at));
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// What it cannot read, it names; a plain listing is plain whatever its
+// name says.
+TEST(CompressedListings, ArchivesOfOtherKindsAreNamed) {
+  const std::string rest(200, 'x');
+  struct Case {
+    const char* format;
+    std::string file;
+  };
+  std::vector<Case> cases = {
+      {"zip", std::string("PK\x03\x04", 4) + rest},
+      {"xz", std::string("\xFD\x37\x7A\x58\x5A\x00", 6) + rest},
+      {"bzip2", "BZh91AY&SY" + rest},
+      {"7z", std::string("\x37\x7A\xBC\xAF\x27\x1C", 6) + rest},
+  };
+#if !CORVEL_ZSTD
+  cases.push_back({"zstd", std::string("\x28\xB5\x2F\xFD", 4) + rest});
+#endif
+  const std::string reads =
+      CORVEL_ZSTD ? "plain, gzip- or zstd-compressed" : "plain or gzip-compressed";
+  for (const Case& c : cases) {
+    const RunResult r = run_listing(c.file);
+    EXPECT_EQ(r.console, expected_opening().substr(0, expected_opening().find(" File:")) +
+                             " Failed to open file: listing.lis \n Note: that is a " + c.format +
+                             " archive; corvel reads a listing " + reads + ". \n")
+        << c.format;
+    EXPECT_EQ(r.status, 1) << c.format;
+    EXPECT_TRUE(r.files.empty()) << c.format;
+  }
+  // "BZh" as a word at a listing's start is text, as is the example named .gz.
+  const std::string listing = "BZh9 is no archive\n" + acceleration_table({1}) +
+                              bar_stress_table({{"11", "1.0E+00"}}) + time_step_line("1.0E+00") +
+                              bar_stress_table({{"11", "2.0E+00"}});
+  const RunResult plain = run_listing(listing);
+  const RunResult named = run_listing(listing, "listing.lis.gz 1 0\n", [&](ScratchDir& d) {
+    d.write_file("listing.lis.gz", listing);
+  });
+  std::map<std::string, std::string> histories = named.files;
+  histories.erase("listing.lis.gz");
+  EXPECT_EQ(histories, plain.files);
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(plain.files.at("11_stressTH.dat"), "  1.0000e+000  2.0000e+000 \r\n");
+}
+
+}  // namespace
+}  // namespace corvel::test
