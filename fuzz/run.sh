@@ -2,13 +2,13 @@
 # Runs each fuzz target for the given number of seconds, from the starting corpus
 # in fuzz/corpus/<name>/ and a working corpus in the build tree. Crashes are
 # left in fuzz/findings/ and fail the script.
-#   fuzz/run.sh SECONDS [run|real|number_field ...]
+#   fuzz/run.sh SECONDS [run|compressed|real|number_field ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?seconds per target}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(run real number_field)
+[ ${#targets[@]} -gt 0 ] || targets=(run compressed real number_field)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" >/dev/null

@@ -7,18 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
-#if CORVEL_ZSTD
-#include <zstd.h>
-#endif
-
 #include "as_modelled.hpp"
+#include "compression.hpp"
 #include "harness.hpp"
 #include "listing_builder.hpp"
 #include "random_listing.hpp"
@@ -27,103 +22,14 @@
 namespace corvel::test {
 namespace {
 
-// `bytes` compressed by gzip, a member every `member` bytes (as pigz and
-// bgzip write them).
-std::string gzip(std::string_view bytes, std::size_t member = std::string_view::npos) {
-  std::string out;
-  for (std::size_t at = 0; at < bytes.size() || (at == 0 && bytes.empty());) {
-    const std::size_t n = std::min(member, bytes.size() - at);
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string part(deflateBound(&z, static_cast<uLong>(n)) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + at));
-    z.avail_in = static_cast<uInt>(n);
-    z.next_out = reinterpret_cast<Bytef*>(part.data());
-    z.avail_out = static_cast<uInt>(part.size());
-    deflate(&z, Z_FINISH);
-    part.resize(z.total_out);
-    deflateEnd(&z);
-    out += part;
-    at += n;
-    if (n == 0) break;
-  }
-  return out;
-}
-
-// The bytes a gzip file holds up to where it ends or fails, decompressed
-// in one go, as zlib's own tool would; `whole` when it ended whole.
-std::string gunzip(const std::string& gz, bool& whole) {
-  std::string out;
-  std::size_t at = 0;
-  whole = false;
-  while (at < gz.size()) {
-    if (static_cast<unsigned char>(gz[at]) != 0x1F) return out;
-    z_stream z{};
-    inflateInit2(&z, 15 + 16);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data() + at));
-    z.avail_in = static_cast<uInt>(gz.size() - at);
-    int r = Z_OK;
-    char chunk[1 << 16];
-    while (r == Z_OK) {
-      z.next_out = reinterpret_cast<Bytef*>(chunk);
-      z.avail_out = sizeof chunk;
-      r = inflate(&z, Z_NO_FLUSH);
-      out.append(chunk, sizeof chunk - z.avail_out);
-      if (r == Z_BUF_ERROR && z.avail_out != 0) break;  // the input ends inside the member
-      if (r == Z_BUF_ERROR) r = Z_OK;
-    }
-    at = gz.size() - z.avail_in;
-    inflateEnd(&z);
-    if (r != Z_STREAM_END) return out;
-  }
-  whole = true;
-  return out;
-}
-
-#if CORVEL_ZSTD
-// `bytes` compressed by zstd, a frame every `frame` bytes, each with its
-// checksum (as the zstd tool writes them).
-std::string zstd_frames(std::string_view bytes, std::size_t frame) {
-  ZSTD_CCtx* c = ZSTD_createCCtx();
-  ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
-  std::string out;
-  for (std::size_t at = 0; at < bytes.size(); at += frame) {
-    const std::size_t n = std::min(frame, bytes.size() - at);
-    std::string part(ZSTD_compressBound(n), '\0');
-    part.resize(ZSTD_compress2(c, part.data(), part.size(), bytes.data() + at, n));
-    out += part;
-  }
-  ZSTD_freeCCtx(c);
-  return out;
-}
-
-std::string unzstd(const std::string& zst, bool& whole) {
-  ZSTD_DStream* d = ZSTD_createDStream();
-  ZSTD_inBuffer in{zst.data(), zst.size(), 0};
-  std::string out;
-  char chunk[1 << 16];
-  std::size_t r = 0;
-  for (;;) {
-    ZSTD_outBuffer o{chunk, sizeof chunk, 0};
-    r = ZSTD_decompressStream(d, &o, &in);
-    out.append(chunk, o.pos);
-    if (ZSTD_isError(r)) break;
-    if (in.pos == in.size && o.pos < o.size) break;  // all given, and all it could give
-  }
-  whole = !ZSTD_isError(r) && r == 0;
-  ZSTD_freeDStream(d);
-  return out;
-}
-#endif
-
 // A run of `file` as listing.lis against the plain model of the bytes it
 // decompresses to, failing where those end short.
 void expect_as_decompressed(const std::string& file, const std::string& decompressed, bool whole,
                             const std::vector<std::size_t>& block_sizes, const std::string& what) {
   // The model's listing fails at the byte after the good ones: one more
   // byte stands there for it to fail at.
-  const ModelRun model = whole ? model_run(decompressed)
-                               : model_run(decompressed + "x", decompressed.size());
+  const ModelRun model =
+      whole ? model_run(decompressed) : model_run(decompressed + "x", decompressed.size());
   for (const std::size_t size : block_sizes) {
     ReadWays ways;
     ways.block_size = size;
