@@ -80,11 +80,16 @@ listing ".corvel-batch/inner.lis" --steps 2 --bars 1 --seed 16
 listing "..lis" --steps 2 --bars 1 --seed 17
 listing "full.lis" --steps 400 --bars 4 --seed 18
 listing "read-only.lis" --steps 2 --bars 2 --seed 19
+listing "sub dir/archived.lis" --steps 9 --bars 3 --seed 20
+gzip "$runs/sub dir/archived.lis"
+listing "zstd.LIS" --steps 7 --bars 2 --seed 21
+zstd -q --rm "$runs/zstd.LIS"
 : > "$runs/empty.lis"
 ln -s "$runs/moved away.lis" "$runs/moved.lis"  # names no file
 wrong=("empty" "wide" "moved")
 failures=1  # of them, the runs with a status other than 0: moved
-count=$(cd "$runs" && find . -iname '*.lis' ! -type d | wc -l)
+every_listing() { find . \( -iname '*.lis' -o -iname '*.lis.gz' -o -iname '*.lis.zst' \) ! -type d "$@"; }
+count=$(cd "$runs" && every_listing | wc -l)
 echo "$count listings under $runs"
 
 # Result folders planted to fail, as root (a file system of 16 KiB that the
@@ -112,7 +117,7 @@ while IFS= read -r -d '' f; do
   mkdir -p "$dir"
   status=0
   (cd "$dir" && printf '"%s"\n2\n101\n' "$runs/${f#./}" | "$CORVEL" > console.txt) || status=$?
-done < <(cd "$runs" && find . -iname '*.lis' ! -type d -print0)
+done < <(cd "$runs" && every_listing -print0)
 
 # Every listing's folder under OUT as by hand; then the advice, which must
 # find exactly the runs that went wrong.
@@ -124,7 +129,7 @@ compare() {
     if ! diff -r "$by_hand/$rel" "$out/$rel" > /dev/null 2>&1; then
       fail "$recipe: $rel differs from the run by hand"
     fi
-  done < <(cd "$runs" && find . -iname '*.lis' ! -type d -print0)
+  done < <(cd "$runs" && every_listing -print0)
   local own
   own=$(find "$out/.corvel-batch" -name console.txt -o -name '*_stressTH.dat' | head -1)
   [ -z "$own" ] || fail "$recipe: a run wrote into the recipe's own folder: $own"

@@ -4,7 +4,7 @@
 # corvel.exe, started from a console in the listings' folder (a folder with
 # a blank in its path), over listings whose names hold a blank, letters
 # outside ASCII (Latin, Greek, CJK), .corvel-batch (the recipe's own
-# folder's name) and an empty one. Every run's folder must hold what a run
+# folder's name), an empty one and one compressed by gzip. Every run's folder must hold what a run
 # by hand gives: the same files, byte for byte, and the same console but for
 # the bytes of the name it shows. Wine's cmd writes what echo says into a
 # file in its ANSI code page even after "chcp 65001", so a name of letters
@@ -38,11 +38,15 @@ cp "$recipe" "$corvel" "$unpacked/"
 runs="$work/runs"
 mkdir -p "$runs"
 names=("bridge 2" $'r\xc3\xa9sultat' $'\xce\x93\xce\xad\xcf\x86\xcf\x85\xcf\x81\xce\xb1'
-       $'\xe6\xa9\x8b\xe6\xa2\x81' "plain" ".corvel-batch" "empty")
+       $'\xe6\xa9\x8b\xe6\xa2\x81' "plain" ".corvel-batch" "empty" "archived")
 folders=("${names[@]}")
 folders[5]=".corvel-batch.lis"
+files=()
+for name in "${names[@]}"; do files+=("$name.lis"); done
+files[7]="archived.lis.gz"
 for name in "${names[@]:0:6}"; do cp "$examples/bridge.lis" "$runs/$name.lis"; done
 : > "$runs/empty.lis"
+gzip -c "$examples/bridge.lis" > "$runs/archived.lis.gz"  # a gzip listing, read as it is
 status=0
 (cd "$runs" && "${emulator[@]}" cmd /c "$(native_path "$unpacked/run_all.bat")" > /dev/null) ||
   status=$?
@@ -51,7 +55,7 @@ for i in "${!names[@]}"; do
   name=${names[$i]}
   hand="$work/by hand/$name"
   mkdir -p "$hand"
-  (cd "$hand" && printf '"%s"\r\n2\r\n101\r\n' "$(native_path "$runs/$name.lis")" |
+  (cd "$hand" && printf '"%s"\r\n2\r\n101\r\n' "$(native_path "$runs/${files[$i]}")" |
     "${emulator[@]}" "$corvel" > console.txt)
   got="$runs/out/${folders[$i]}"
   problems=()

@@ -2,8 +2,9 @@
 # listing's run gets, the listings of a batch, the check that corvel runs,
 # and the mark that a batch is using a result folder.
 #
-# A listing RUNS/PATH/NAME.lis (the extension in any case of letters) gets
-# the folder OUT/PATH/NAME/. The recipes keep their own files in
+# A listing RUNS/PATH/NAME.lis (the extension in any case of letters),
+# or one compressed as NAME.lis.gz or NAME.lis.zst, gets the folder
+# OUT/PATH/NAME/. The recipes keep their own files in
 # OUT/.corvel-batch/; a listing whose folder would be that one, or would be
 # named "", "." or "..", keeps its whole name (OUT/.corvel-batch.lis/). Two
 # listings that would share a folder (bridge.lis and bridge.LIS) are named
@@ -17,7 +18,12 @@ run_folder() {
   rel=${1#./}
   name=${rel##*/}
   parent=${rel%"$name"}
-  stem=${name%.[lL][iI][sS]}
+  stem=$name
+  case "$stem" in
+    *.[gG][zZ]) stem=${stem%.??} ;;
+    *.[zZ][sS][tT]) stem=${stem%.???} ;;
+  esac
+  stem=${stem%.[lL][iI][sS]}
   case "$stem" in "" | . | ..) stem=$name ;; esac
   [ -n "$parent" ] || [ "$stem" != "$batch_files" ] || stem=$name
   case "$parent" in "$batch_files"/*) parent=$batch_files.lis/${parent#"$batch_files"/} ;; esac
@@ -47,7 +53,8 @@ check_corvel() {
 # the file LIST; refuses the batch when two would share a folder, or one's
 # folder would be another's console.txt. Leaves their number in $count.
 find_listings() {
-  (cd "$1" && find . -iname '*.lis' ! -type d -print0 | LC_ALL=C sort -z) > "$2"
+  (cd "$1" && find . \( -iname '*.lis' -o -iname '*.lis.gz' -o -iname '*.lis.zst' \) ! -type d \
+    -print0 | LC_ALL=C sort -z) > "$2"
   count=$(tr -cd '\0' < "$2" | wc -c | tr -d ' ')
   same=$(tr '\0' '\n' < "$2" | while IFS= read -r f; do
     folder=$(run_folder "$f")

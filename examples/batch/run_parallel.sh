@@ -26,7 +26,7 @@ trap 'exit 143' TERM
 list=$out/$batch_files/listings
 find_listings "$runs" "$list"
 if [ "$count" -eq 0 ]; then
-  echo "$prog: no listing (*.lis) under $runs; nothing to run"
+  echo "$prog: no listing (*.lis, *.lis.gz, *.lis.zst) under $runs; nothing to run"
   exit 0
 fi
 cd "$runs"

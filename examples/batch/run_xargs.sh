@@ -1,8 +1,8 @@
 #!/bin/sh
-# Runs corvel on every listing (*.lis, in any case of letters) under RUNS,
-# sub-folders too, JOBS at a time (default 2), each in a folder of its own
-# under OUT: a listing RUNS/bridge/deck 2.lis gets OUT/bridge/deck 2/, which
-# holds its histories and console.txt, the console of its run, even when the
+# Runs corvel on every listing (*.lis, in any case of letters, or compressed:
+# *.lis.gz, *.lis.zst) under RUNS, sub-folders too, JOBS at a time (default
+# 2), each in a folder of its own under OUT: a listing RUNS/bridge/deck 2.lis
+# gets OUT/bridge/deck 2/, which holds its histories and console.txt, the console of its run, even when the
 # run fails (run_one.sh; batch_common.sh says how folders are named).
 #   run_xargs.sh RUNS OUT [JOBS]
 # Names may hold blanks, quotes, $ and letters outside ASCII (not a double
@@ -29,7 +29,7 @@ trap 'exit 143' TERM
 list=$out/$batch_files/listings
 find_listings "$runs" "$list"
 if [ "$count" -eq 0 ]; then
-  echo "$prog: no listing (*.lis) under $runs; nothing to run"
+  echo "$prog: no listing (*.lis, *.lis.gz, *.lis.zst) under $runs; nothing to run"
   exit 0
 fi
 cd "$runs"

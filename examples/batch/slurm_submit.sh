@@ -34,7 +34,7 @@ list=$out/$batch_files/listings-$(date +%Y%m%d-%H%M%S)-$$
 find_listings "$runs" "$list"
 if [ "$count" -eq 0 ]; then
   rm -f "$list"
-  echo "$prog: no listing (*.lis) under $runs; nothing submitted"
+  echo "$prog: no listing (*.lis, *.lis.gz, *.lis.zst) under $runs; nothing submitted"
   exit 0
 fi
 most=$(scontrol show config 2> /dev/null | awk '$1 == "MaxArraySize" { print $3 }')
