@@ -38,7 +38,9 @@ pid_t start(const std::vector<std::string>& argv, const std::string& input,
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-    const std::string stdout_path = cwd + "/stdout.txt";
+    // A decompressor's output goes where a user sends it to be timed alone.
+    const bool decompressor = argv.size() > 1 && argv[1] == "-dc";
+    const std::string stdout_path = decompressor ? "/dev/null" : cwd + "/stdout.txt";
     const int out = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(out, 1);
@@ -345,6 +347,70 @@ void measure_batch(const std::string& listing, int count, int runs, const std::s
   std::system(("rm -rf '" + base + "'").c_str());
 }
 
+// A compressed form of the listing, made once in the scratch folder by the
+// tool at its default level.
+std::string compressed(const std::string& listing, const char* tool, const char* suffix) {
+  const std::string path = listing + suffix;
+  const std::string command = std::string(tool) + " -c '" + listing + "' > '" + path + "'";
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "corvel_bench: %s is needed (Debian: %s)\n", tool, tool);
+    std::exit(1);
+  }
+  return path;
+}
+
+// corvel on a compressed listing beside the decompressor alone writing to
+// /dev/null (`tool -dc FILE`): a run alone, and a batch of `count` runs two
+// at a time beside the same batch of the decompressor; the files must be
+// the plain listing's.
+void measure_compressed(const std::string& listing, const char* tool, const char* suffix, int count,
+                        int runs, const std::string& scratch) {
+  const std::string file = compressed(listing, tool, suffix);
+  const std::string answers = write_answers(file, scratch);
+  const std::vector<std::string> corvel = {CORVEL_BINARY};
+  const std::vector<std::string> decompress = {tool, "-dc", file};
+  const std::string clear = "rm -f '" + scratch + "'/*_stressTH.dat";
+  std::system(clear.c_str());
+  run(corvel, write_answers(listing, scratch), scratch);
+  const std::string histories = histories_of(scratch);
+  std::vector<double> corvel_s, tool_s, ratio;
+  long peak = 0;
+  for (int i = 0; i < runs; ++i) {
+    std::system(clear.c_str());
+    const Sample c = run(corvel, answers, scratch);
+    if (i == 0) expect_same_histories(histories, scratch, suffix);
+    const Sample t = run(decompress, "", scratch);
+    corvel_s.push_back(c.seconds);
+    tool_s.push_back(t.seconds);
+    ratio.push_back(c.seconds / t.seconds);
+    peak = std::max(peak, c.peak_kib);
+  }
+  const std::string base = scratch + "/batch-compressed";
+  std::vector<std::string> dirs;
+  for (int i = 0; i < count; ++i) {
+    dirs.push_back(base + "/" + std::to_string(i));
+    std::system(("mkdir -p '" + dirs.back() + "'").c_str());
+  }
+  std::vector<double> batch_ratio;
+  for (int i = 0; i < runs; ++i) {
+    const double ours = run_batch(corvel, answers, dirs, 2);
+    const double theirs = run_batch(decompress, "", dirs, 2);
+    batch_ratio.push_back(ours / theirs);
+  }
+  std::system(("rm -rf '" + base + "' '" + file + "'").c_str());
+  std::printf("%s (%s at its default level)\n", file.c_str(), tool);
+  std::printf("  corvel wall     %10.3f s (median of %d), peak RSS %.1f MB (target <= 24)\n",
+              median(corvel_s), runs, static_cast<double>(peak) / 1024.0);
+  std::printf("  %s -dc        %10.3f s (median)\n", tool, median(tool_s));
+  std::printf("  ratio           %10.2f (median of per-run ratios; target <= 1.15)\n",
+              median(ratio));
+  std::printf(
+      "  batch of %d two at a time / %s's %6.2f (median of per-batch ratios; target <= "
+      "1.15)\n",
+      count, tool, median(batch_ratio));
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -399,6 +465,11 @@ int main(int argc, char** argv) {
     std::remove(five_million.c_str());
   }
   if (batch > 0) measure_batch(listing, batch, runs, scratch);
+  // Compressed listings, on the 2M-line one: gzip beside pigz, zstd beside
+  // zstd (where the build reads zstd).
+  measure_compressed(listing, "pigz", ".gz", batch > 0 ? batch : 8, runs, scratch);
+  if (CORVEL_ZSTD != 0)
+    measure_compressed(listing, "zstd", ".zst", batch > 0 ? batch : 8, runs, scratch);
   std::system(("rm -rf '" + scratch + "'").c_str());
   return 0;
 }
