@@ -4,9 +4,18 @@
 # of directories to create first, one a line) and expected/ (console.txt,
 # status, and every file the run writes). The console, the exit status, the
 # set of files written and each file's bytes must match.
-#   golden_runs.sh CASE... -- COMMAND...   (COMMAND: an emulator and the binary,
+# With --forms, each case runs once for each form of its listings: plain,
+# and compressed in place by gzip or zstd under the same name, which must
+# give the same console, status and files, byte for byte.
+#   golden_runs.sh [--forms plain,gzip,zstd] CASE... -- COMMAND...
+#                                          (COMMAND: an emulator and the binary,
 #                                           by absolute paths)
 set -euo pipefail
+forms=plain
+if [ "${1:-}" = --forms ]; then
+  forms=$2
+  shift 2
+fi
 cases=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do cases+=("$1"); shift; done
 shift
@@ -14,12 +23,20 @@ command=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+for form in ${forms//,/ }; do
 for case in "${cases[@]}"; do
   case=$(cd "$case" && pwd)
   name=$(basename "$case")
+  [ "$form" = plain ] || name="$name ($form)"
   run="$work/$name"
   mkdir -p "$run"
   find "$case" -maxdepth 1 -type f ! -name answers.txt ! -name make_dirs -exec cp {} "$run/" \;
+  if [ "$form" != plain ]; then
+    for listing in "$run"/*.lis; do
+      [ -e "$listing" ] || continue
+      "$form" -c < "$listing" > "$listing.packed" && mv "$listing.packed" "$listing"
+    done
+  fi
   if [ -f "$case/make_dirs" ]; then
     while read -r dir; do mkdir -p "$run/$dir"; done < "$case/make_dirs"
   fi
@@ -41,5 +58,6 @@ for case in "${cases[@]}"; do
   else
     echo "$name: console, status and $(echo "$expected" | grep -c . || true) files match"
   fi
+done
 done
 exit $failed
