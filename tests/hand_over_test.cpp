@@ -144,7 +144,8 @@ class World {
       case Helper::kClaimed: {
         if (claim_.slot == ring_.held) fail("the helper fills the slot the run reads");
         slot_block_[claim_.slot] = static_cast<int>(claim_.block);
-        resident_[claim_.block] = true;
+        // A block past the file's end reads nothing; the fill says it is last.
+        if (claim_.block < kBlocks) resident_[claim_.block] = true;
         const PageRange range =
             claim_release(release_, claim_.generation, claim_.run_done_before * kBlockBytes,
                           kHelperReleaseBlocks * kBlockBytes);
@@ -154,7 +155,7 @@ class World {
         return;
       }
       case Helper::kFilled:
-        finish_fill(ring_, claim_, claim_.block + 1 == kBlocks);
+        finish_fill(ring_, claim_, claim_.block + 1 >= kBlocks);
         helper_ = Helper::kIdle;
         return;
     }
