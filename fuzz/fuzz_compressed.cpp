@@ -19,39 +19,9 @@
 #include "compression.hpp"
 #include "reference_model.hpp"
 #include "run/run_sequence.hpp"
+#include "scratch.hpp"
 
 namespace {
-
-char scratch_path[] = "/dev/shm/corvel-fuzz-compressed-XXXXXX";
-
-void remove_scratch() {
-  ::unlink((std::string(scratch_path) + "/listing.lis").c_str());
-  ::rmdir(scratch_path);
-}
-
-corvel::platform::Directory scratch_directory() {
-  static corvel::platform::Directory dir = [] {
-    corvel::platform::Directory opened{};
-    if (::mkdtemp(scratch_path) == nullptr ||
-        !corvel::platform::open_directory(scratch_path, opened)) {
-      std::abort();
-    }
-    std::atexit(remove_scratch);
-    return opened;
-  }();
-  return dir;
-}
-
-void write_file(int dir, const std::string& bytes) {
-  const int fd = ::openat(dir, "listing.lis", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) std::abort();
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote <= 0) std::abort();
-    done += static_cast<std::size_t>(wrote);
-  }
-  ::close(fd);
-}
 
 void remove_outputs(int dir, const corvel::ExtractionState& state) {
   for (int e = 0; e < state.element_count; ++e) {
@@ -94,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const corvel::test::ModelRun model =
       whole ? corvel::test::model_run(held) : corvel::test::model_run(held + "x", held.size());
 
-  const corvel::platform::Directory dir = scratch_directory();
+  const corvel::platform::Directory dir = corvel::fuzz::scratch_directory();
   const int dir_fd = static_cast<int>(dir.handle);
-  write_file(dir_fd, file);
+  corvel::fuzz::write_listing(dir_fd, reinterpret_cast<const std::uint8_t*>(file.data()),
+                              file.size());
   static const corvel::StateHandle held_state = corvel::make_extraction_state();
   if (!held_state) std::abort();
   corvel::ExtractionState& state = *held_state;

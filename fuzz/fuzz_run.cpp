@@ -19,43 +19,12 @@
 #include "output/number_field.hpp"
 #include "reference_model.hpp"
 #include "run/run_sequence.hpp"
+#include "scratch.hpp"
 
 namespace {
 
-char scratch_path[] = "/dev/shm/corvel-fuzz-XXXXXX";
-
-// The scratch directory goes with the fuzzer (libFuzzer ends through exit
-// when its time is up), so that fuzzing leaves nothing behind in memory.
-// Each run's outputs are removed as it ends; the listing is what is left.
-void remove_scratch() {
-  ::unlink((std::string(scratch_path) + "/listing.lis").c_str());
-  ::rmdir(scratch_path);
-}
-
-corvel::platform::Directory scratch_directory() {
-  static corvel::platform::Directory dir = [] {
-    corvel::platform::Directory opened{};
-    if (::mkdtemp(scratch_path) == nullptr ||
-        !corvel::platform::open_directory(scratch_path, opened)) {
-      std::abort();
-    }
-    std::atexit(remove_scratch);
-    return opened;
-  }();
-  return dir;
-}
-
-void write_listing(int dir, const std::uint8_t* data, std::size_t size) {
-  const int fd = ::openat(dir, "listing.lis", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) std::abort();
-  while (size > 0) {
-    const ssize_t wrote = ::write(fd, data, size);
-    if (wrote <= 0) std::abort();
-    data += wrote;
-    size -= static_cast<std::size_t>(wrote);
-  }
-  ::close(fd);
-}
+using corvel::fuzz::scratch_directory;
+using corvel::fuzz::write_listing;
 
 std::string read_output(int dir, const std::string& name) {
   std::string bytes;

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <functional>
+
 #include <thread>
 
 #include <chrono>
@@ -221,41 +225,65 @@ bool tmpfs_in_small_pages() {
                      modes.find("[deny]") != std::string::npos);
 }
 
+// A listing of numbered lines, `bytes` long, on tmpfs, read ahead by the
+// helper with the pauses given; null where /dev/shm is not in small pages
+// (a file cached in 2 MiB pages would count what stays at that grain).
+struct PagedListing {
+  std::string bytes;
+  std::unique_ptr<test::ScratchDir> dir;
+  ReaderHandle reader;
+};
+PagedListing paged_listing(std::size_t bytes) {
+  PagedListing p;
+  for (const std::string& l : numbered_lines(bytes))
+    p.bytes += l;
+  if (!tmpfs_in_small_pages()) return p;
+  p.dir = std::make_unique<test::ScratchDir>("/dev/shm");
+  p.dir->write_file("listing", p.bytes);
+  p.reader = make_listing_reader();
+  ReadOptions options;
+  options.read_ahead = true;
+  platform::OpenError error;
+  if (!open_listing(*p.reader, p.dir->directory(), "listing", options, error)) p.reader.reset();
+  return p;
+}
+
+// Behind the run 3 MiB at most, the ring, and the blocks in hand.
+constexpr long kMostResidentKib = (3 << 10) + (1 << 10) + 512;
+
+// Reads on to the end, looking at the listing's resident pages each MiB
+// (after `before_look` at each look, if given): the most it saw, and the
+// bytes read in `bytes`.
+long most_resident_reading_on(PagedListing& p, std::size_t& bytes,
+                              const std::function<void(std::size_t)>& before_look = {}) {
+  long most = 0;
+  std::size_t next_look = 0;
+  LineView view;
+  while (read_view(*p.reader, view)) {
+    bytes += view.text.size();
+    if (bytes < next_look) continue;
+    next_look = bytes + (std::size_t{1} << 20);
+    if (before_look) before_look(bytes);
+    const long kib = resident_kib_of_mapping(p.dir->path() / "listing");
+    if (kib < 0) return -1;  // no mapping of the listing
+    most = std::max(most, kib);
+  }
+  return most;
+}
+
 // The pages the run has read leave its memory as it reads on, even where
 // the helper that began to release them is held off every processor before
 // it has (at idle priority on a busy machine): the run then releases them
 // itself. Behind it stay 3 MiB at most, and ahead the helper's ring.
 TEST(MappedListing, ReadPagesLeaveTheRunsMemoryWhileTheHelperIsHeld) {
-  const std::vector<std::string> lines = numbered_lines(std::size_t{24} << 20);
-  std::string listing;
-  for (const std::string& l : lines)
-    listing += l;
-  // On tmpfs in the system's smallest pages: a file cached in 2 MiB pages
-  // would count what stays at that grain.
-  if (!tmpfs_in_small_pages()) GTEST_SKIP() << "no /dev/shm in small pages";
-  test::ScratchDir dir("/dev/shm");
-  dir.write_file("listing", listing);
   const test::HelperPauses pauses(0, 2'000'000);
-  ReaderHandle reader = make_listing_reader();
-  ReadOptions options;
-  options.read_ahead = true;
-  platform::OpenError error;
-  ASSERT_TRUE(open_listing(*reader, dir.directory(), "listing", options, error));
-  constexpr long kMostKib = (3 << 10) + (1 << 10) + 512;  // behind, the ring, and blocks in hand
-  long most = 0;
+  PagedListing p = paged_listing(std::size_t{24} << 20);
+  if (!p.reader) GTEST_SKIP() << "no /dev/shm in small pages";
   std::size_t bytes = 0;
-  std::size_t next_look = 0;
-  LineView view;
-  while (read_view(*reader, view)) {
-    bytes += view.text.size();
-    if (bytes < next_look) continue;
-    next_look = bytes + (std::size_t{1} << 20);
-    const long kib = resident_kib_of_mapping(dir.path() / "listing");
-    ASSERT_GE(kib, 0) << "no mapping of the listing";
-    most = std::max(most, kib);
-  }
-  EXPECT_EQ(bytes, listing.size());
-  EXPECT_LE(most, kMostKib);
+  const long most = most_resident_reading_on(p, bytes);
+  EXPECT_EQ(bytes, p.bytes.size());
+  EXPECT_GE(most, 0) << "no mapping of the listing";
+  EXPECT_LE(most, kMostResidentKib);
 }
 
 // A rewind while a helper's fill begun before it is under way (the helper
@@ -263,46 +291,27 @@ TEST(MappedListing, ReadPagesLeaveTheRunsMemoryWhileTheHelperIsHeld) {
 // from where the run was before the rewind, must not count for the next
 // pass, or that pass would keep every page below the old place.
 TEST(MappedListing, ARewindDuringAFillLeavesTheNextPassItsReleases) {
-  const std::vector<std::string> lines = numbered_lines(std::size_t{32} << 20);
-  std::string listing;
-  for (const std::string& l : lines)
-    listing += l;
-  if (!tmpfs_in_small_pages()) GTEST_SKIP() << "no /dev/shm in small pages";
-  test::ScratchDir dir("/dev/shm");
-  dir.write_file("listing", listing);
   const test::HelperPauses pauses(300'000, 0);  // each fill waits this long before it reads
-  ReaderHandle reader = make_listing_reader();
-  ReadOptions options;
-  options.read_ahead = true;
-  platform::OpenError error;
-  ASSERT_TRUE(open_listing(*reader, dir.directory(), "listing", options, error));
+  PagedListing p = paged_listing(std::size_t{32} << 20);
+  if (!p.reader) GTEST_SKIP() << "no /dev/shm in small pages";
   LineView view;
   std::size_t bytes = 0;
-  while (bytes < (std::size_t{20} << 20) && read_view(*reader, view))
+  while (bytes < (std::size_t{20} << 20) && read_view(*p.reader, view))
     bytes += view.text.size();
   // The helper claims its next block now, the run 20 MiB on, and waits in
   // that fill past the rewind.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  rewind_listing(*reader);
-  constexpr long kMostKib = (3 << 10) + (1 << 10) + 512;  // behind, the ring, and blocks in hand
-  long most = 0;
-  std::size_t next_look = 0;
+  rewind_listing(*p.reader);
   bytes = 0;
   const auto began = std::chrono::steady_clock::now();
-  while (read_view(*reader, view)) {
-    bytes += view.text.size();
-    if (bytes < next_look) continue;
-    next_look = bytes + (std::size_t{1} << 20);
-    // The second pass waits for the paused fill to end first.
-    if (bytes < (std::size_t{1} << 20)) {
+  // The second pass waits at its first look for the paused fill to end.
+  const long most = most_resident_reading_on(p, bytes, [&](std::size_t at) {
+    if (at < (std::size_t{1} << 20))
       std::this_thread::sleep_until(began + std::chrono::milliseconds(500));
-    }
-    const long kib = resident_kib_of_mapping(dir.path() / "listing");
-    ASSERT_GE(kib, 0) << "no mapping of the listing";
-    most = std::max(most, kib);
-  }
-  EXPECT_EQ(bytes, listing.size());
-  EXPECT_LE(most, kMostKib);
+  });
+  EXPECT_EQ(bytes, p.bytes.size());
+  EXPECT_GE(most, 0) << "no mapping of the listing";
+  EXPECT_LE(most, kMostResidentKib);
 }
 #endif
 

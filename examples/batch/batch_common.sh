@@ -95,3 +95,25 @@ take_result_folder() {
 release_result_folder() {
   rm -rf "$1/$batch_files/lock"
 }
+
+# What run_xargs.sh and run_parallel.sh do before their runs: RUNS checked
+# and the listings found, CORVEL checked, OUT taken for this batch until the
+# recipe ends. Sets runs, out, list and count; with no listing, says so in
+# one line and ends the recipe with 0.
+begin_batch() {
+  [ -d "$1" ] || refuse "no folder $1"
+  runs=$(cd "$1" && pwd)
+  check_corvel
+  mkdir -p "$2"
+  out=$(cd "$2" && pwd)
+  take_result_folder "$out"
+  trap 'release_result_folder "$out"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  list=$out/$batch_files/listings
+  find_listings "$runs" "$list"
+  if [ "$count" -eq 0 ]; then
+    echo "$prog: no listing (*.lis, *.lis.gz, *.lis.zst) under $runs; nothing to run"
+    exit 0
+  fi
+}

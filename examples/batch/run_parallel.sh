@@ -13,22 +13,8 @@ prog=run_parallel.sh
 [ $# -ge 2 ] || { echo "usage: run_parallel.sh RUNS OUT [JOBS]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/batch_common.sh"
-[ -d "$1" ] || refuse "no folder $1"
 command -v parallel > /dev/null || refuse "GNU parallel is not installed; run_xargs.sh needs only xargs"
-runs=$(cd "$1" && pwd)
-check_corvel
-mkdir -p "$2"
-out=$(cd "$2" && pwd)
-take_result_folder "$out"
-trap 'release_result_folder "$out"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-list=$out/$batch_files/listings
-find_listings "$runs" "$list"
-if [ "$count" -eq 0 ]; then
-  echo "$prog: no listing (*.lis, *.lis.gz, *.lis.zst) under $runs; nothing to run"
-  exit 0
-fi
+begin_batch "$1" "$2"
 cd "$runs"
 # -q hands each word to the command as it stands: the name is one argument.
 parallel -0 -q -j "${3:-100%}" --joblog "$out/$batch_files/joblog.txt" \

@@ -17,20 +17,6 @@ prog=run_xargs.sh
 [ $# -ge 2 ] || { echo "usage: run_xargs.sh RUNS OUT [JOBS]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/batch_common.sh"
-[ -d "$1" ] || refuse "no folder $1"
-runs=$(cd "$1" && pwd)
-check_corvel
-mkdir -p "$2"
-out=$(cd "$2" && pwd)
-take_result_folder "$out"
-trap 'release_result_folder "$out"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-list=$out/$batch_files/listings
-find_listings "$runs" "$list"
-if [ "$count" -eq 0 ]; then
-  echo "$prog: no listing (*.lis, *.lis.gz, *.lis.zst) under $runs; nothing to run"
-  exit 0
-fi
+begin_batch "$1" "$2"
 cd "$runs"
 xargs -0 -n 1 -P "${3:-2}" sh "$here/run_one.sh" "$runs" "$out" < "$list"
