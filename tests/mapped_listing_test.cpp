@@ -315,6 +315,34 @@ TEST(MappedListing, ARewindDuringAFillLeavesTheNextPassItsReleases) {
 }
 #endif
 
+#if !defined(_WIN32)
+// Once a listing's addresses are given back to the system, another mapping
+// may be made there at once: a bus error there must be that mapping's, not
+// taken for the listing's and answered with a page of zeros. So the guard
+// lets go of them before they are given back.
+bool guarded_when_unmapped = true;
+void look_at_guard(const void* bytes) {
+  guarded_when_unmapped = platform::guards_address(bytes);
+}
+
+TEST(MappedListing, TheGuardLetsGoBeforeTheAddressesAreGivenBack) {
+  test::ScratchDir dir;
+  dir.write_file("listing", std::string(1 << 16, 'x'));
+  platform::File file;
+  std::uint64_t size = 0;
+  platform::OpenError error;
+  ASSERT_TRUE(platform::open_listing_file(dir.directory(), "listing", file, size, error));
+  platform::Mapping mapping;
+  if (!platform::map_file(file, size, mapping)) GTEST_SKIP() << "no file is mapped here";
+  EXPECT_TRUE(platform::guards_address(mapping.bytes));
+  platform::set_unmap_hook(look_at_guard);
+  platform::unmap_file(mapping);
+  platform::set_unmap_hook(nullptr);
+  platform::close_file(file);
+  EXPECT_FALSE(guarded_when_unmapped);
+}
+#endif
+
 // A bus error that is no mapped listing's still ends the process.
 TEST(MappedListingDeathTest, ABusErrorElsewhereStillEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -53,4 +53,13 @@ void map_ahead(const Mapping& m, std::uint64_t from, std::uint64_t to);
 // (a system call); with none, only the faults are.
 bool mapping_failed(const Mapping& m, File f, std::uint64_t& first_zero);
 
+// A seam for tests, null in a real run: called in unmap_file right after
+// the mapping's addresses are given back to the system, with where they
+// began. At that moment another mapping may be made there, so a bus error
+// there must no longer be taken for the listing's: guards_address says
+// whether it would be.
+using UnmapHook = void (*)(const void* bytes);
+void set_unmap_hook(UnmapHook hook);
+bool guards_address(const void* address);
+
 }  // namespace corvel::platform

@@ -28,6 +28,7 @@ struct Guard {
   std::atomic<std::uintptr_t> first_page{0};  // the lowest page that read as zeros
 };
 Guard guards[kGuards];
+std::atomic<UnmapHook> unmap_hook{nullptr};
 std::uintptr_t page_size = 4096;
 struct sigaction handler_before;
 
@@ -113,8 +114,22 @@ void unmap_file(Mapping& m) {
   // must not be taken for this listing's (and answered with zeros).
   guards[m.guard].start.store(0, std::memory_order_release);
   ::munmap(const_cast<char*>(m.bytes), static_cast<std::size_t>(m.size));
+  if (const UnmapHook hook = unmap_hook.load(std::memory_order_relaxed)) hook(m.bytes);
   guards[m.guard].in_use.store(false, std::memory_order_release);
   m = Mapping{};
+}
+
+void set_unmap_hook(UnmapHook hook) {
+  unmap_hook.store(hook);
+}
+
+bool guards_address(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  for (const Guard& g : guards) {
+    const std::uintptr_t start = g.start.load(std::memory_order_acquire);
+    if (start != 0 && at >= start && at < g.end.load(std::memory_order_acquire)) return true;
+  }
+  return false;
 }
 
 void release_pages(const Mapping& m, std::uint64_t from, std::uint64_t to) {

@@ -24,4 +24,10 @@ bool mapping_failed(const Mapping&, File, std::uint64_t&) {
   return false;
 }
 
+void set_unmap_hook(UnmapHook) {}
+
+bool guards_address(const void*) {
+  return false;
+}
+
 }  // namespace corvel::platform
