@@ -214,8 +214,14 @@ TEST(StoppedRuns, BeforeAnyFileTheRunEndsAtOnce) {
 }
 
 // A file system of its own for the child, in a mount namespace: as root,
-// or as a user with a user namespace. False where the system allows neither.
+// or as a user with a user namespace. False where the system allows neither,
+// or under an emulator, where such a child hangs.
 bool mount_in_child(const fs::path& at, const std::string& options) {
+#if defined(CORVEL_TESTS_EMULATED)
+  static_cast<void>(at);
+  static_cast<void>(options);
+  return false;
+#endif
   if (::unshare(CLONE_NEWNS) != 0) {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
