@@ -180,6 +180,9 @@ TEST(Dialog, APipeOrAnUnreadableFileIsRefusedWithoutWaiting) {
     EXPECT_EQ(r.console, denied);
     return;
   }
+#if defined(CORVEL_TESTS_EMULATED)
+  GTEST_SKIP() << "as root, the denied open is tried in a child, which the emulator's fork is not";
+#endif
   // Permission bits do not stop root: the run is made by a user who is not,
   // in a child, in files of that user's (the harness's own are root's).
   const pid_t child = ::fork();

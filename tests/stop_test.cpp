@@ -54,6 +54,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Under an emulator (qemu-user) the signals and the child processes are
+// the emulator's (a child that mounts file systems hangs there, and the
+// waits for one cannot be bounded under load): these tests run on the
+// build's own system.
+#if defined(CORVEL_TESTS_EMULATED)
+#define SKIP_UNDER_EMULATOR() GTEST_SKIP() << "signals and children are the emulator's here"
+#else
+#define SKIP_UNDER_EMULATOR() static_cast<void>(0)
+#endif
+
 const std::string kOld = "  an earlier run's history \r\n";
 
 // Elements `ids` over `steps` steps, each file `steps` rows of 29 bytes.
@@ -138,6 +148,7 @@ void expect_whole_or_before(const Folder& f, const std::map<std::string, std::st
 // The ids listed twice keep to one writer, whose steps come in one order;
 // distinct ids take the helper writer too.
 TEST(StoppedRuns, EverySignalAtEveryStepOfTheFilesLeavesNothingHalf) {
+  SKIP_UNDER_EMULATOR();
   for (const bool one_writer : {true, false}) {
     const std::vector<std::string> ids = one_writer
                                              ? std::vector<std::string>{"11", "12", "11"}
@@ -180,6 +191,7 @@ TEST(StoppedRuns, EverySignalAtEveryStepOfTheFilesLeavesNothingHalf) {
 // Stopped while it waits for an answer, before any file: the note, and the
 // process ends by the signal at once.
 TEST(StoppedRuns, BeforeAnyFileTheRunEndsAtOnce) {
+  SKIP_UNDER_EMULATOR();
 #if defined(__SANITIZE_THREAD__)
   // ThreadSanitizer holds a signal back until the thread makes a call it
   // watches, which a run waiting in stdio's read of an answer never does.
@@ -214,14 +226,8 @@ TEST(StoppedRuns, BeforeAnyFileTheRunEndsAtOnce) {
 }
 
 // A file system of its own for the child, in a mount namespace: as root,
-// or as a user with a user namespace. False where the system allows neither,
-// or under an emulator, where such a child hangs.
+// or as a user with a user namespace. False where the system allows neither.
 bool mount_in_child(const fs::path& at, const std::string& options) {
-#if defined(CORVEL_TESTS_EMULATED)
-  static_cast<void>(at);
-  static_cast<void>(options);
-  return false;
-#endif
   if (::unshare(CLONE_NEWNS) != 0) {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
@@ -279,6 +285,7 @@ std::map<std::string, std::string> left_files(const Folder& f) {
 // the new one, whole; the ones that could not be written are named, and
 // why.
 TEST(FullFolders, AReRunOnAFileSystemThatFillsKeepsTheHistoriesBefore) {
+  SKIP_UNDER_EMULATOR();
   const std::vector<std::string> ids = {"11", "12", "13", "14"};
   const RunResult small = run_listing(listing_of(ids, 100));   // 2.9 KB a file
   const RunResult large = run_listing(listing_of(ids, 1000));  // 29 KB a file
@@ -300,6 +307,7 @@ TEST(FullFolders, AReRunOnAFileSystemThatFillsKeepsTheHistoriesBefore) {
 }
 
 TEST(FullFolders, AReadOnlyFolder) {
+  SKIP_UNDER_EMULATOR();
   const std::vector<std::string> ids = {"11", "12"};
   const RunResult before = run_listing(listing_of(ids, 10));
   Folder f(listing_of(ids, 20));
@@ -318,6 +326,7 @@ TEST(FullFolders, AReadOnlyFolder) {
 // history named like a file of the other file system is written, not taken
 // for the listing.
 TEST(FullFolders, OneInodeNumberOnTwoFileSystems) {
+  SKIP_UNDER_EMULATOR();
   const std::string listing = listing_of({"11"}, 3);
   const RunResult by_hand = run_listing(listing);
   ScratchDir dir;
