@@ -110,8 +110,10 @@ std::string ensure_listing(const std::string& cache, long lines) {
 }
 
 // The answers of a run over `listing`, in a file of the scratch directory.
+// Each listing has a file of its own: two runs' answers never meet.
 std::string write_answers(const std::string& listing, const std::string& scratch) {
-  const std::string answers = scratch + "/answers.txt";
+  const std::string answers =
+      scratch + "/answers-" + listing.substr(listing.rfind('/') + 1) + ".txt";
   std::FILE* a = std::fopen(answers.c_str(), "w");
   std::fprintf(a, "%s\n1\n101\n", listing.c_str());
   std::fclose(a);
@@ -290,6 +292,7 @@ void measure_batch(const std::string& listing, int count, int runs, const std::s
   const std::string answers = write_answers(listing, scratch);
   const std::vector<std::string> corvel = {CORVEL_BINARY};
   const std::vector<std::string> solo = {CORVEL_SOLO_BINARY};
+  const std::vector<std::string> read = {CORVEL_READ_BINARY};
   run(corvel, answers, dirs[0]);
   const Output out = output_of(dirs[0]);
   const std::string histories = histories_of(dirs[0]);
@@ -298,7 +301,7 @@ void measure_batch(const std::string& listing, int count, int runs, const std::s
     expect_same_histories(histories, dir, "helperless");
   const std::vector<std::string> floor = floor_program(listing, out);
   std::vector<double> serial, paired, solo_paired, floor_serial, floor_paired, speedup, to_floor,
-      helper_cost;
+      helper_cost, read_paired, read_cost;
   // Two batches two at a time, with the helper and without, side by side,
   // each first in every other pair: the batch that follows the other one
   // finds the machine as that one left it.
@@ -313,6 +316,8 @@ void measure_batch(const std::string& listing, int count, int runs, const std::s
   for (int i = 0; i < runs; ++i) {
     serial.push_back(run_batch(corvel, answers, dirs, 1));
     helper_pair();
+    read_paired.push_back(run_batch(read, answers, dirs, 2));
+    read_cost.push_back(read_paired.back() / paired.back());
     floor_serial.push_back(run_batch(floor, "", dirs, 1));
     floor_paired.push_back(run_batch(floor, "", dirs, 2));
     speedup.push_back(paired.back() / serial.back());
@@ -332,6 +337,10 @@ void measure_batch(const std::string& listing, int count, int runs, const std::s
   std::printf("  corvel one after another %8.3f s\n", median(serial));
   std::printf("  corvel two at a time     %8.3f s\n", median(paired));
   std::printf("  without the helper, two at a time %8.3f s\n", median(solo_paired));
+  std::printf(
+      "  read, not mapped, two at a time %8.3f s; to mapped %.2f (median of per-batch "
+      "ratios)\n",
+      median(read_paired), median(read_cost));
   std::printf("  floor one after another  %8.3f s\n", median(floor_serial));
   std::printf("  floor two at a time      %8.3f s\n", median(floor_paired));
   std::printf("  two at a time / one after another %6.2f (median of per-batch ratios)\n",
