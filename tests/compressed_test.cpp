@@ -101,6 +101,25 @@ TEST(CompressedListings, DamagedOrCutShortEndsWhereTheGoodBytesEnd) {
   }
 }
 
+// Whether bytes are left where a search stops at its read limit is asked
+// of the decompressor: a listing of just as many lines is read to its end,
+// one line more is stopped, as the plain listings are.
+TEST(CompressedListings, ReadLimitsMetAsInThePlainListing) {
+  for (const std::size_t lines : {std::size_t{2000000}, std::size_t{2000001}}) {
+    std::string plain;
+    plain.reserve(2 * lines);
+    for (std::size_t i = 0; i < lines; ++i)
+      plain += "x\n";
+    // Blocks of 200 bytes end where the 2000000th line does.
+    ReadWays ways;
+    ways.block_size = 200;
+    const RunResult as_plain = run_listing(plain, "listing.lis 1 0\n", {}, ways);
+    const RunResult as_gzip = run_listing(gzip(plain), "listing.lis 1 0\n", {}, ways);
+    EXPECT_EQ(as_gzip.console, as_plain.console) << lines;
+    EXPECT_EQ(as_gzip.status, as_plain.status) << lines;
+  }
+}
+
 // What it cannot read, it names; a plain listing is plain whatever its
 // name says.
 TEST(CompressedListings, ArchivesOfOtherKindsAreNamed) {

@@ -38,10 +38,11 @@ struct Decompressor {
   std::size_t in_end = 0;
   bool in_ended = false;  // the file's end is read, or a read of it failed
   bool in_failed = false;
-  // The decompressed bytes at hand: out[0, out_size) are those from
-  // out_offset on.
-  std::uint64_t out_offset = 0;
-  std::size_t out_size = 0;
+  // The decompressed bytes: `produced` so far, the last `held` of them in
+  // `out` (decompressed to look ahead, and not handed out yet). A read takes
+  // the held bytes and has the rest decompressed straight into its own.
+  std::uint64_t produced = 0;
+  std::size_t held = 0;
   bool ended = false;   // the stream ended whole
   bool failed = false;  // the stream ends at out_offset + out_size: damaged or cut short
   unsigned char in[kInBytes];
@@ -62,8 +63,8 @@ bool start_stream(Decompressor& d) {
   d.in_offset = 0;
   d.in_pos = d.in_end = 0;
   d.in_ended = d.in_failed = false;
-  d.out_offset = 0;
-  d.out_size = 0;
+  d.produced = 0;
+  d.held = 0;
   d.ended = d.failed = false;
   d.in_member = false;
   if (d.format == ListingFormat::kGzip) {
@@ -98,20 +99,21 @@ bool refill_input(Decompressor& d) {
   return r.bytes > 0;
 }
 
-// One call of the decompressor over the bytes at hand, into the room left.
-void step_gzip(Decompressor& d) {
+// One call of the decompressor over the compressed bytes at hand, into
+// `room` bytes at `to`: the bytes written.
+std::size_t step_gzip(Decompressor& d, char* to, std::size_t room) {
   // After a member, another must begin at once: anything else is damage.
   if (!d.in_member && d.in[d.in_pos] != 0x1F) {
     d.failed = true;
-    return;
+    return 0;
   }
   d.z.next_in = d.in + d.in_pos;
   d.z.avail_in = static_cast<uInt>(d.in_end - d.in_pos);
-  d.z.next_out = reinterpret_cast<Bytef*>(d.out + d.out_size);
-  d.z.avail_out = static_cast<uInt>(kOutBytes - d.out_size);
+  d.z.next_out = reinterpret_cast<Bytef*>(to);
+  d.z.avail_out = static_cast<uInt>(std::min<std::size_t>(room, 1U << 30));
+  const uInt avail_out = d.z.avail_out;
   const int r = inflate(&d.z, Z_NO_FLUSH);
   d.in_pos = d.in_end - d.z.avail_in;
-  d.out_size = kOutBytes - d.z.avail_out;
   d.in_member = true;
   if (r == Z_STREAM_END) {
     d.in_member = false;
@@ -119,20 +121,21 @@ void step_gzip(Decompressor& d) {
   } else if (r != Z_OK && r != Z_BUF_ERROR) {
     d.failed = true;  // a bad byte, a wrong checksum or length
   }
+  return avail_out - d.z.avail_out;
 }
 
 #if CORVEL_ZSTD
-void step_zstd(Decompressor& d) {
+std::size_t step_zstd(Decompressor& d, char* to, std::size_t room) {
   ZSTD_inBuffer in{d.in + d.in_pos, d.in_end - d.in_pos, 0};
-  ZSTD_outBuffer out{d.out + d.out_size, kOutBytes - d.out_size, 0};
+  ZSTD_outBuffer out{to, room, 0};
   const std::size_t r = ZSTD_decompressStream(d.zs, &out, &in);
   d.in_pos += in.pos;
-  d.out_size += out.pos;
   if (ZSTD_isError(r)) {
     d.failed = true;
   } else {
     d.frame_left = r;
   }
+  return out.pos;
 }
 #endif
 
@@ -147,43 +150,43 @@ void end_of_input(Decompressor& d) {
   (whole ? d.ended : d.failed) = true;
 }
 
-// The decompressed bytes after those at hand.
-void produce(Decompressor& d) {
-  d.out_offset += d.out_size;
-  d.out_size = 0;
-  while (d.out_size < kOutBytes && !d.ended && !d.failed) {
+// Decompresses the stream's next bytes into `room` bytes at `to`: the
+// bytes written, fewer only where the stream ends or fails.
+std::size_t decompress_into(Decompressor& d, char* to, std::size_t room) {
+  std::size_t written = 0;
+  while (written < room && !d.ended && !d.failed) {
     if (!refill_input(d)) {
       end_of_input(d);
       break;
     }
-    const std::size_t before = d.out_size;
     const std::size_t in_before = d.in_pos;
 #if CORVEL_ZSTD
-    if (d.format == ListingFormat::kZstd) {
-      step_zstd(d);
-    } else {
-      step_gzip(d);
-    }
+    const std::size_t w = d.format == ListingFormat::kZstd
+                              ? step_zstd(d, to + written, room - written)
+                              : step_gzip(d, to + written, room - written);
 #else
-    step_gzip(d);
+    const std::size_t w = step_gzip(d, to + written, room - written);
 #endif
+    written += w;
     // A call that takes and gives nothing with input at hand cannot go on.
-    if (!d.failed && d.out_size == before && d.in_pos == in_before && d.in_pos < d.in_end) {
-      d.failed = true;
-    }
+    if (!d.failed && w == 0 && d.in_pos == in_before && d.in_pos < d.in_end) d.failed = true;
   }
+  d.produced += written;
+  return written;
 }
 
-// Makes the bytes at hand reach `offset` when the stream holds it: false
-// when it ends before.
-bool reach(Decompressor& d, std::uint64_t offset) {
-  if (offset < d.out_offset && !start_stream(d)) {
+// Brings the stream to where the bytes from `offset` on are the held ones
+// or the next to decompress: started again for an offset before them,
+// decompressed on and dropped up to one after. False when it cannot start.
+bool go_to(Decompressor& d, std::uint64_t offset) {
+  if (offset < d.produced - d.held && !start_stream(d)) {
     d.failed = true;
     return false;
   }
-  while (offset >= d.out_offset + d.out_size) {
-    if (d.ended || d.failed) return false;
-    produce(d);
+  while (d.produced < offset && !d.ended && !d.failed) {
+    d.held = decompress_into(
+        d, d.out,
+        static_cast<std::size_t>(std::min<std::uint64_t>(kOutBytes, offset - d.produced)));
   }
   return true;
 }
@@ -200,19 +203,27 @@ DecompressorHandle open_decompressor(platform::File file, ListingFormat format) 
 
 platform::ReadResult read_decompressed(Decompressor& d, std::uint64_t offset, char* into,
                                        std::size_t n) {
+  if (!go_to(d, offset)) return {0, true};
   std::size_t done = 0;
-  while (done < n && reach(d, offset + done)) {
-    const std::uint64_t at = offset + done;
-    const std::size_t within = static_cast<std::size_t>(at - d.out_offset);
-    const std::size_t take = std::min(n - done, d.out_size - within);
-    std::memcpy(into + done, d.out + within, take);
-    done += take;
+  const std::uint64_t held_from = d.produced - d.held;
+  if (offset >= held_from && offset < d.produced) {
+    done = static_cast<std::size_t>(std::min<std::uint64_t>(n, d.produced - offset));
+    std::memcpy(into, d.out + (offset - held_from), done);
+  }
+  if (done < n && offset + done == d.produced) {
+    d.held = 0;  // handed out: the rest goes straight into the caller's bytes
+    done += decompress_into(d, into + done, n - done);
   }
   return {done, done < n && d.failed};
 }
 
 bool decompressed_byte_at(Decompressor& d, std::uint64_t offset) {
-  return reach(d, offset);
+  if (!go_to(d, offset)) return false;
+  if (offset < d.produced) return true;
+  // Looked at ahead: decompressed into the held bytes for the next read
+  // (those held before lie before `offset`, and no read wants them now).
+  if (!d.ended && !d.failed) d.held = decompress_into(d, d.out, kOutBytes);
+  return offset < d.produced;
 }
 
 }  // namespace corvel
