@@ -37,6 +37,7 @@ TEST(StoppedRuns, RunsThatWriteAtOnceDeferTheStopsTogether) {
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -107,9 +108,11 @@ ChildEnd wait_for(pid_t child) {
 }
 
 // The step of the files at which the child stops itself, and the signal.
+// Both are set before the run starts its writers; the count is taken by
+// the writers' threads as well as the run's.
 int stop_at_step = 0;
 int stop_signal = 0;
-int steps_seen = 0;
+std::atomic<int> steps_seen{0};
 
 void count_step(platform::OutputStep) {
   if (++steps_seen == stop_at_step) ::kill(::getpid(), stop_signal);
