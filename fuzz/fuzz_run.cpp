@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/listing_format.hpp"
 #include "bytes/kernel.hpp"
 #include "output/number_field.hpp"
 #include "reference_model.hpp"
@@ -151,7 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Outcome other = run(state, answers, corvel::RunIo{nullptr, nullptr, dir, false, plain});
   other.files = take_outputs(dir_fd, state);
   if (!(usual == other)) std::abort();
-  const Modelled model = modelled(data + listing_offset, size - listing_offset);
+  // The model reads plain listings; one that opens with the marks of a
+  // compressed listing or an archive is fuzz_compressed's, or is refused
+  // by name, the same way both times above.
+  const std::uint8_t* listing = data + listing_offset;
+  const std::size_t listing_size = size - listing_offset;
+  if (corvel::format_of(listing, std::min(listing_size, corvel::kFormatMarkBytes)) !=
+      corvel::ListingFormat::kPlain) {
+    return 0;
+  }
+  const Modelled model = modelled(listing, listing_size);
   if (usual.console != model.console || usual.files != model.files || usual.status != 0) {
     std::abort();
   }
