@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 
 #include "platform/mapping.hpp"
@@ -38,29 +39,38 @@ struct sigaction handler_before;
 // sanitizer that would take the new page for a write racing the reads of
 // another thread, whose bytes the reader takes as maybe zero by design: at
 // each block it asks whether the file still holds what was mapped.
-void map_zeros(std::uintptr_t page) {
+// Every argument is passed as a whole register: the kernel reads the
+// offset as 64 bits, where an int passed through the ellipsis may carry
+// stray upper bits (arm64), and a refused call would fault again forever.
+bool map_zeros(std::uintptr_t page) {
 #if defined(SYS_mmap)
-  ::syscall(SYS_mmap, page, page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  const long got =
+      ::syscall(SYS_mmap, static_cast<long>(page), static_cast<long>(page_size), long{PROT_READ},
+                long{MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED}, -1L, 0L);
+  return got == static_cast<long>(page);
 #else
-  ::mmap(reinterpret_cast<void*>(page), page_size, PROT_READ,
-         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  return ::mmap(reinterpret_cast<void*>(page), page_size, PROT_READ,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == reinterpret_cast<void*>(page);
 #endif
 }
 
 void on_bus_error(int signal, siginfo_t* info, void* context) {
+  const int errno_before = errno;  // the interrupted code may be about to read it
   const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
   for (Guard& g : guards) {
     const std::uintptr_t start = g.start.load(std::memory_order_acquire);
     if (start == 0 || at < start || at >= g.end.load(std::memory_order_acquire)) continue;
     // The page the file no longer backs becomes a page of zeros, and the
-    // read that faulted is made again.
+    // read that faulted is made again. Where no page can be had, the fault
+    // ends the process as if no handler were there, rather than recur.
     const std::uintptr_t page = at & ~(page_size - 1);
-    map_zeros(page);
+    if (!map_zeros(page)) break;
     std::uintptr_t lowest = g.first_page.load(std::memory_order_acquire);
     while ((lowest == 0 || page < lowest) &&
            !g.first_page.compare_exchange_weak(lowest, page, std::memory_order_acq_rel)) {
     }
     g.failed.store(true, std::memory_order_release);
+    errno = errno_before;
     return;
   }
   // Not a mapped listing's: as if this handler were not there.
