@@ -56,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   bool whole = false;
 #if CORVEL_ZSTD
+  // Where only a frame's checksum fails, no one place is where the good
+  // bytes end (compression.hpp).
+  if (form == 2 && corvel::test::only_checksums_fail(file)) return 0;
   const std::string held =
       form == 2 ? corvel::test::unzstd(file, whole) : corvel::test::gunzip(file, whole);
 #else

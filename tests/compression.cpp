@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #if CORVEL_ZSTD
+// For ZSTD_d_forceIgnoreChecksum, which the library counts as experimental.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 #endif
 
@@ -80,8 +82,10 @@ std::string zstd_frames(std::string_view bytes, std::size_t frame) {
   return out;
 }
 
-std::string unzstd(const std::string& zst, bool& whole) {
+std::string unzstd(const std::string& zst, bool& whole, bool check) {
   ZSTD_DStream* d = ZSTD_createDStream();
+  ZSTD_DCtx_setParameter(d, ZSTD_d_forceIgnoreChecksum,
+                         check ? ZSTD_d_validateChecksum : ZSTD_d_ignoreChecksum);
   ZSTD_inBuffer in{zst.data(), zst.size(), 0};
   std::string out;
   char chunk[1 << 16];
@@ -96,6 +100,14 @@ std::string unzstd(const std::string& zst, bool& whole) {
   whole = !ZSTD_isError(r) && r == 0;
   ZSTD_freeDStream(d);
   return out;
+}
+
+bool only_checksums_fail(const std::string& zst) {
+  bool whole = false;
+  unzstd(zst, whole, true);
+  if (whole) return false;
+  unzstd(zst, whole, false);
+  return whole;
 }
 #endif
 
