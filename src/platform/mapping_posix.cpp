@@ -34,14 +34,16 @@ std::atomic<UnmapHook> unmap_hook{nullptr};
 std::uintptr_t page_size = 4096;
 struct sigaction handler_before;
 
+// A page of zeros over `page`; false when the system refuses it.
+//
 // POSIX does not count mmap among the calls a signal handler may make; the
 // system call beneath it is one. Made directly, it is also unseen by a
 // sanitizer that would take the new page for a write racing the reads of
 // another thread, whose bytes the reader takes as maybe zero by design: at
-// each block it asks whether the file still holds what was mapped.
-// Every argument is passed as a whole register: the kernel reads the
-// offset as 64 bits, where an int passed through the ellipsis may carry
-// stray upper bits (arm64), and a refused call would fault again forever.
+// each block it asks whether the file still holds what was mapped. Every
+// argument goes as a whole `long`: the kernel reads the offset as 64 bits,
+// where an int passed through the ellipsis may carry stray upper bits
+// (arm64), and a refused call leaves the fault to recur.
 bool map_zeros(std::uintptr_t page) {
 #if defined(SYS_mmap)
   const long got =
