@@ -47,9 +47,20 @@ files[7]="archived.lis.gz"
 for name in "${names[@]:0:6}"; do cp "$examples/bridge.lis" "$runs/$name.lis"; done
 : > "$runs/empty.lis"
 gzip -c "$examples/bridge.lis" > "$runs/archived.lis.gz"  # a gzip listing, read as it is
-status=0
-(cd "$runs" && "${emulator[@]}" cmd /c "$(native_path "$unpacked/run_all.bat")" > /dev/null) ||
-  status=$?
+# Wine now and then fails to start a program that is there, and cmd then
+# says it "Can't recognize" it: the batch is run again from a clean result
+# folder, at most three times. A recipe that cannot start corvel.exe fails
+# every time, and the comparisons below show it.
+for attempt in 1 2 3; do
+  rm -rf "$runs/out"
+  status=0
+  (cd "$runs" && "${emulator[@]}" cmd /c "$(native_path "$unpacked/run_all.bat")" > /dev/null \
+    2> "$work/recipe errors") || status=$?
+  grep -qF "Can't recognize '\"$(native_path "$unpacked/corvel.exe")\"" "$work/recipe errors" ||
+    break
+  echo "Wine did not start corvel.exe for one listing (run $attempt of run_all.bat): run again"
+done
+cat "$work/recipe errors" >&2
 lost=0
 for i in "${!names[@]}"; do
   name=${names[$i]}
