@@ -23,22 +23,40 @@ namespace corvel::test {
 namespace {
 
 // A run of `file` as listing.lis against the plain model of the bytes it
-// decompresses to, failing where those end short.
+// decompresses to, failing where those end short: read by the run alone,
+// and by turns with a helper that decompresses ahead, at its pace and at
+// one slow enough that the run finds it in the middle of the block it
+// needs; in one read and in two (a rewind while the helper decompresses).
 void expect_as_decompressed(const std::string& file, const std::string& decompressed, bool whole,
-                            const std::vector<std::size_t>& block_sizes, const std::string& what) {
+                            const std::vector<std::size_t>& block_sizes, const std::string& what,
+                            bool slow_helper = true) {
   // The model's listing fails at the byte after the good ones: one more
   // byte stands there for it to fail at.
   const ModelRun model =
       whole ? model_run(decompressed) : model_run(decompressed + "x", decompressed.size());
+  constexpr std::uint32_t kSlowHelperPause = 50;
   for (const std::size_t size : block_sizes) {
-    ReadWays ways;
-    ways.block_size = size;
-    const RunResult r = run_listing(file, "listing.lis 1 0\n", {}, ways);
-    expect_as_modelled(decompressed, model, r, what + ", blocks of " + std::to_string(size));
-    if (!whole) {
-      EXPECT_EQ(r.status, 1) << what;
+    for (const std::uint32_t helper : {0U, 1U, kSlowHelperPause}) {
+      if (helper == kSlowHelperPause && !slow_helper) continue;
+      for (const bool share : {true, false}) {
+        ReadWays ways;
+        ways.block_size = size;
+        ways.read_ahead = helper > 0;
+        ways.helper_pause_us = helper > 1 ? helper : 0;
+        ways.share_reads = share;
+        const RunResult r = run_listing(file, "listing.lis 1 0\n", {}, ways);
+        expect_as_modelled(decompressed, model, r,
+                           what + ", blocks of " + std::to_string(size) +
+                               (helper == 0   ? ", no helper"
+                                : helper == 1 ? ", helper"
+                                              : ", slow helper") +
+                               (share ? ", one read" : ", two reads"));
+        if (!whole) {
+          EXPECT_EQ(r.status, 1) << what;
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+      }
     }
-    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -95,7 +113,7 @@ TEST(CompressedListings, DamagedOrCutShortEndsWhereTheGoodBytesEnd) {
         const std::string decompressed = gunzip(file, whole);
 #endif
         expect_as_decompressed(file, decompressed, whole, {4096},
-                               std::string(form.name) + ", " + how + std::to_string(at));
+                               std::string(form.name) + ", " + how + std::to_string(at), false);
         if (::testing::Test::HasFatalFailure()) return;
       }
     }

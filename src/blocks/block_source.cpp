@@ -48,7 +48,7 @@ void release_behind_run(BlockSource& s, std::uint64_t to, std::uint64_t at_least
 
 // Where the blocks' bytes come from.
 BlockInput input_of(BlockSource& s) {
-  return {s.fixed.file, s.run.decompressor.get()};
+  return {s.fixed.file, s.shared.decompressor.get()};
 }
 
 // The mapping while its blocks are trusted; else none, and blocks are read.
@@ -84,15 +84,16 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
   close_blocks(source);
   std::uint64_t size = 0;
   if (!platform::open_listing_file(dir, name, source.fixed.file, size, error)) return false;
-  // A compressed listing is read through its decompressor, by the run
-  // alone, block after block; an archive of another kind is refused.
+  // A compressed listing is read through its decompressor, block after
+  // block; an archive of another kind is refused.
   unsigned char first[kFormatMarkBytes];
   const platform::ReadResult marks =
       platform::read_at(source.fixed.file, 0, reinterpret_cast<char*>(first), sizeof first);
   const ListingFormat format = format_of(first, marks.bytes);
   if (format != ListingFormat::kPlain) {
-    if (format_read(format)) source.run.decompressor = open_decompressor(source.fixed.file, format);
-    if (source.run.decompressor == nullptr) {
+    if (format_read(format))
+      source.shared.decompressor = open_decompressor(source.fixed.file, format);
+    if (source.shared.decompressor == nullptr) {
       error.why = platform::OpenFailure::kArchive;
       const std::string_view name_of_format = format_name(format);
       name_of_format.copy(error.message, sizeof error.message - 1);
@@ -100,24 +101,27 @@ bool open_blocks(BlockSource& source, platform::Directory dir, const char* name,
       platform::close_file(source.fixed.file);
       return false;
     }
-    size = platform::File::kNever;  // its decompressed size is known at its end alone
   }
+  const bool compressed = source.shared.decompressor != nullptr;
+  // A listing is at least as long as its compressed form; its size is known
+  // at its end alone.
+  const std::uint64_t at_least = size;
+  if (compressed) size = platform::File::kNever;
   source.fixed.file_size = size;
   source.fixed.block_size =
       ways.block_size > 0 && ways.block_size < kBlockSize ? ways.block_size : kBlockSize;
   source.fixed.kernel = ways.kernel;
   source.run.readable_to = platform::File::kNever;
   source.run.mapping_failure_met = false;
-  const bool compressed = source.run.decompressor != nullptr;
   source.shared.mapping_trusted = ways.mapped && !compressed &&
                                   platform::map_file(source.fixed.file, size, source.fixed.mapping);
   rewind_blocks(source);
   // The release marks begin in the pass the helper's fills carry.
   source.run.pass = source.shared.ahead.generation;
   begin_pass(source.shared.release, source.run.pass);
-  source.fixed.reading_ahead = ways.read_ahead && !compressed &&
-                               size >= kReadAheadBlocks * source.fixed.block_size &&
-                               start_read_ahead(source.shared.ahead, fill_ring_slot, &source);
+  source.fixed.reading_ahead =
+      ways.read_ahead && at_least >= kReadAheadBlocks * source.fixed.block_size &&
+      start_read_ahead(source.shared.ahead, fill_ring_slot, &source, compressed);
   return true;
 }
 
@@ -125,14 +129,25 @@ void close_blocks(BlockSource& source) {
   if (source.fixed.reading_ahead) stop_read_ahead(source.shared.ahead);
   source.fixed.reading_ahead = false;
   platform::unmap_file(source.fixed.mapping);
-  source.run.decompressor.reset();
+  source.shared.decompressor.reset();
   platform::close_file(source.fixed.file);
 }
 
 bool byte_at(BlockSource& s, std::uint64_t offset) {
   if (offset >= s.run.readable_to) return false;
-  if (s.run.decompressor != nullptr) return decompressed_byte_at(*s.run.decompressor, offset);
-  return offset < s.fixed.file_size;
+  Decompressor* const stream = s.shared.decompressor.get();
+  if (stream == nullptr) return offset < s.fixed.file_size;
+  if (!s.fixed.reading_ahead) return decompressed_byte_at(*stream, offset);
+  // The helper may have decompressed the block that holds the byte, or be
+  // decompressing it: the stream is then past it, or not the run's.
+  const std::uint64_t number = offset / s.fixed.block_size;
+  int slot = kFillUnderWay;
+  while ((slot = look_in_order(s.shared.ahead, number)) == kFillUnderWay)
+    wait_for_fill(s.shared.ahead);
+  if (slot >= 0) return offset - number * s.fixed.block_size < s.shared.ring[slot].size;
+  const bool there = decompressed_byte_at(*stream, offset);
+  give_back_stream(s.shared.ahead);
+  return there;
 }
 
 namespace {
@@ -210,6 +225,16 @@ int take_after_reading_next(BlockSource& s, std::uint64_t number) {
   return take_ready(s.shared.ahead, number);
 }
 
+// The slot of block `number` from a helper that decompresses in order, or
+// kStreamIsTheRuns: the run then decompresses the block itself, and gives
+// the stream back.
+int take_in_turn(BlockSource& s, std::uint64_t number) {
+  int slot = kFillUnderWay;
+  while ((slot = take_in_order(s.shared.ahead, number)) == kFillUnderWay)
+    wait_for_fill(s.shared.ahead);
+  return slot;
+}
+
 // A block the run indexes itself is read from memory as it is indexed, the
 // index waiting at each step. Where the run will index the block after it
 // too (there is no helper, or the helper lags and leaves that block to the
@@ -243,12 +268,25 @@ const Block& next_block(BlockSource& s) {
   // Past a short block (the file's end, or a read error) nothing is read:
   // a later block could only leave a gap in the listing.
   if (s.run.ended || offset >= s.run.readable_to) return no_more_blocks(s, offset);
-  // Once a read has failed, the run reads what is left before it itself.
+  // Once a read has failed, the run reads what is left before it itself;
+  // the stream of a compressed listing is then the run's alone.
   const bool capped = s.run.readable_to != platform::File::kNever;
-  int slot = s.fixed.reading_ahead && !capped ? take_ready(s.shared.ahead, number) : -1;
+  const bool in_order = s.fixed.reading_ahead && s.shared.ahead.in_order;
+  if (in_order && capped) {
+    stop_read_ahead(s.shared.ahead);
+    s.fixed.reading_ahead = false;
+  }
+  const bool by_turns = in_order && !capped;
+  int slot = -1;
+  if (by_turns) {
+    slot = take_in_turn(s, number);
+  } else if (s.fixed.reading_ahead && !capped) {
+    slot = take_ready(s.shared.ahead, number);
+  }
+  const bool stream_is_ours = by_turns && slot < 0;
   bool read_before = s.run.own_next_number == number;
   s.run.own_next_number = kNoBlock;
-  if (slot < 0 && !read_before && s.fixed.reading_ahead && !capped) {
+  if (slot < 0 && !read_before && s.fixed.reading_ahead && !capped && !by_turns) {
     slot = take_after_reading_next(s, number);
   }
   if (slot >= 0 && !still_whole(s, s.shared.ring[slot], zero)) slot = -1;
@@ -271,6 +309,7 @@ const Block& next_block(BlockSource& s) {
       s.run.failed = fill_block(input_of(s), trusted_mapping(s), offset, capacity, *s.fixed.kernel,
                                 s.run.own_classes, s.run.own);
     }
+    if (stream_is_ours) give_back_stream(s.shared.ahead);
   }
   s.run.next_in_place = block == &s.run.own && !s.run.failed ? next_to_ask_for(s, number) : nullptr;
   s.run.failed_at = offset + block->size;

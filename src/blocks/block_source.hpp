@@ -51,10 +51,6 @@ struct BlockSource {
     std::uint64_t own_next_number = kNoBlock;
     bool own_next_failed = false;
     BlockClasses own_classes;
-    // A compressed listing's decompressor, which the run alone reads: a
-    // stream decompressed in order has no block the helper could read
-    // beside it.
-    DecompressorHandle decompressor;
   } run;
 
   // The helper's alone: the classes it indexes with.
@@ -77,6 +73,10 @@ struct BlockSource {
     Block ring[kRingSlots];
     bool ring_failed[kRingSlots];
     ReadAhead ahead;
+    // A compressed listing's decompressor, set by open_blocks: one stream,
+    // decompressed in order. With a helper, it is used by turns, as the
+    // ring's state says (read_ahead.hpp: in order); without, by the run.
+    DecompressorHandle decompressor;
   } shared;
 };
 

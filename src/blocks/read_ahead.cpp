@@ -49,9 +49,17 @@ void wake_helper(ReadAhead& a) {
   a.helper_wakes.notify_one();
 }
 
-// The helper may claim a block now: one is left to fill and a slot is free.
+// The helper may claim a block now: one is left to fill, a slot is free,
+// and the stream, where there is one, is not the run's.
 bool claimable(const ReadAhead& a) {
-  return a.next_claim <= a.last_block && free_slot(a) >= 0;
+  return a.next_claim <= a.last_block && free_slot(a) >= 0 && !a.run_has_stream;
+}
+
+bool filling(const ReadAhead& a) {
+  for (const ReadAhead::Slot& s : a.slots) {
+    if (s.state == SlotState::kFilling) return true;
+  }
+  return false;
 }
 
 void claim_locked(ReadAhead& a, FillClaim& claim) {
@@ -93,10 +101,12 @@ void serve(ReadAhead& a) {
 
 bool start_read_ahead(ReadAhead& ahead,
                       bool (*fill)(void*, int, std::uint64_t, std::uint64_t, unsigned),
-                      void* context) {
+                      void* context, bool in_order) {
   if (platform::processors_available() < 2) return false;
   ahead.fill = fill;
   ahead.context = context;
+  ahead.in_order = in_order;
+  ahead.run_has_stream = ahead.run_waits = false;
   ahead.run_processor = platform::current_processor();
   for (ReadAhead::Slot& s : ahead.slots)
     s = {};
@@ -125,16 +135,19 @@ void finish_fill(ReadAhead& a, const FillClaim& claim, bool last) {
   const std::lock_guard lock(a.mutex);
   ReadAhead::Slot& slot = a.slots[claim.slot];
   // Dropped when the run went back to the start, or read the block itself.
-  if (claim.generation != a.generation || (claim.block < a.next_take && claim.block != a.awaited)) {
-    slot.state = SlotState::kFree;
-    return;
+  const bool dropped =
+      claim.generation != a.generation || (claim.block < a.next_take && claim.block != a.awaited);
+  slot.state = dropped ? SlotState::kFree : SlotState::kReady;
+  if (!dropped && last && claim.block < a.last_block) a.last_block = claim.block;
+  if (a.run_waits) {
+    a.run_waits = false;
+    a.fill_ends.notify_one();
   }
-  slot.state = SlotState::kReady;
-  if (last && claim.block < a.last_block) a.last_block = claim.block;
 }
 
-int take_ready(ReadAhead& a, std::uint64_t block) {
-  const std::lock_guard lock(a.mutex);
+namespace {
+
+int take_locked(ReadAhead& a, std::uint64_t block) {
   a.held = -1;
   a.awaited = kNoBlock;
   a.next_take = block + 1;
@@ -150,6 +163,52 @@ int take_ready(ReadAhead& a, std::uint64_t block) {
   }
   if (a.helper_sleeps && free_slots(a) >= kRefillSlots) wake_helper(a);
   return a.held;
+}
+
+int ready_slot(const ReadAhead& a, std::uint64_t block) {
+  for (int k = 0; k < kRingSlots; ++k) {
+    const ReadAhead::Slot& s = a.slots[k];
+    if (s.state == SlotState::kReady && s.block == block) return k;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int take_ready(ReadAhead& a, std::uint64_t block) {
+  const std::lock_guard lock(a.mutex);
+  return take_locked(a, block);
+}
+
+int take_in_order(ReadAhead& a, std::uint64_t block) {
+  const std::lock_guard lock(a.mutex);
+  // A fill may still make the block ready, and the stream is its until then.
+  if (ready_slot(a, block) < 0 && filling(a)) return kFillUnderWay;
+  const int slot = take_locked(a, block);
+  if (slot < 0) a.run_has_stream = true;  // next_claim has moved past the block
+  return slot;
+}
+
+int look_in_order(ReadAhead& a, std::uint64_t block) {
+  const std::lock_guard lock(a.mutex);
+  const int slot = ready_slot(a, block);
+  if (slot >= 0) return slot;
+  if (filling(a)) return kFillUnderWay;
+  a.run_has_stream = true;
+  return kStreamIsTheRuns;
+}
+
+void wait_for_fill(ReadAhead& a) {
+  std::unique_lock lock(a.mutex);
+  while (filling(a)) {
+    a.run_waits = true;
+    a.fill_ends.wait(lock);
+  }
+}
+
+void give_back_stream(ReadAhead& a) {
+  const std::lock_guard lock(a.mutex);
+  a.run_has_stream = false;
 }
 
 bool read_next_meanwhile(ReadAhead& a, std::uint64_t block) {

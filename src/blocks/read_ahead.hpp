@@ -31,6 +31,18 @@
 // - The helper starts off the run's processor, and one told to end is
 //   taken onto it, so that the run's wait for its end is short even where
 //   every processor is busy.
+//
+// Blocks that come from one stream (a compressed listing, decompressed in
+// order) cannot be read by the run beside a fill: the stream is at one
+// place at a time. There the two take turns at the stream. The helper
+// decompresses the next blocks into the ring while the run works, as
+// above; the run takes the block it needs from the ring, or, where the
+// helper has not claimed it, decompresses it itself, the stream then its
+// own. Only where the helper is decompressing the very block the run needs
+// does the run wait, for that one block: the processor it leaves is where
+// the helper, even at idle priority, then runs. On a machine whose
+// processors are all busy the helper is seldom run and seldom caught in a
+// fill, and the run decompresses nearly every block itself.
 
 #include <condition_variable>
 #include <cstdint>
@@ -56,6 +68,9 @@ struct ReadAhead {
 
   std::mutex mutex;
   std::condition_variable helper_wakes;
+  // The blocks come from one stream (see above); fixed while the helper runs.
+  bool in_order = false;
+  std::condition_variable fill_ends;  // for a run that waits on a fill in order
   // Everything below is under `mutex`; a slot's bytes belong to the helper
   // while it fills it, and to the run from when it is ready.
   enum class SlotState : std::uint8_t { kFree, kFilling, kReady };
@@ -74,6 +89,10 @@ struct ReadAhead {
   unsigned generation = 0;     // counts restarts: a fill begun before one is dropped
   int held = -1;               // the slot the run reads
   bool helper_sleeps = false;  // until woken, not napping
+  // In order: the stream is the run's (the helper claims nothing), and the
+  // run waits for a fill to end.
+  bool run_has_stream = false;
+  bool run_waits = false;
   bool stopping = false;
 
   int run_processor = -1;  // where the run was when it started the helper
@@ -99,7 +118,12 @@ struct ReadAhead {
 //   held         run         free        the run's next take_ready, or a
 //                                         restart
 //
-// The run never waits for a fill: a block the helper has not filled is the
+// In order, the stream is the helper's from claim_fill to finish_fill and
+// the run's from a take_in_order or look_in_order that gives
+// kStreamIsTheRuns to its give_back_stream; claim_fill claims nothing
+// while the run has it, and the run has it only while no slot is filling.
+//
+// Otherwise the run never waits for a fill: a block the helper has not filled is the
 // run's to read (take_ready gives -1 and moves next_claim past it);
 // read_next_meanwhile and claim_next give it the block after too. A fill
 // begun before restart_read_ahead has the old generation and is dropped when
@@ -121,9 +145,10 @@ void finish_fill(ReadAhead& ahead, const FillClaim& claim, bool last);
 
 // Starts the helper. False when no second processor is free to run it or no
 // thread can be had: the run then reads every block itself.
+// `in_order`: the blocks come from one stream.
 bool start_read_ahead(ReadAhead& ahead,
                       bool (*fill)(void*, int, std::uint64_t, std::uint64_t, unsigned),
-                      void* context);
+                      void* context, bool in_order = false);
 
 // The run's side. The ring slot that holds block `block`, which the run
 // reads until its next call; or -1, when the helper has not filled it: the
@@ -139,6 +164,21 @@ bool read_next_meanwhile(ReadAhead& ahead, std::uint64_t block);
 // block after it either, that block becomes the run's to read too (the
 // helper skips it), and true.
 bool claim_next(ReadAhead& ahead, std::uint64_t block);
+// The run's side in order. The ring slot that holds block `block`, taken
+// as take_ready takes it; or kFillUnderWay, while the helper decompresses
+// (the run waits with wait_for_fill, then asks again); or
+// kStreamIsTheRuns: the helper has not claimed the block and will not, and
+// the stream is the run's, at that block, until give_back_stream.
+inline constexpr int kStreamIsTheRuns = -1;
+inline constexpr int kFillUnderWay = -2;
+int take_in_order(ReadAhead& ahead, std::uint64_t block);
+// The same, to look at block `block` (the one the run takes next, or the
+// one it took last) without taking it: the ring and its claims are left as
+// they are.
+int look_in_order(ReadAhead& ahead, std::uint64_t block);
+// Returns once no slot is filling.
+void wait_for_fill(ReadAhead& ahead);
+void give_back_stream(ReadAhead& ahead);
 // Drops every block filled: the next block taken is block 0 again.
 void restart_read_ahead(ReadAhead& ahead);
 // Stops the helper and joins it.
