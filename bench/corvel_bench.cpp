@@ -377,21 +377,27 @@ void measure_compressed(const std::string& listing, const char* tool, const char
   const std::string file = compressed(listing, tool, suffix);
   const std::string answers = write_answers(file, scratch);
   const std::vector<std::string> corvel = {CORVEL_BINARY};
+  const std::vector<std::string> solo = {CORVEL_SOLO_BINARY};
   const std::vector<std::string> decompress = {tool, "-dc", file};
   const std::string clear = "rm -f '" + scratch + "'/*_stressTH.dat";
   std::system(clear.c_str());
   run(corvel, write_answers(listing, scratch), scratch);
   const std::string histories = histories_of(scratch);
-  std::vector<double> corvel_s, tool_s, ratio;
+  std::vector<double> corvel_s, solo_s, tool_s, ratio, helper_ratio;
   long peak = 0;
   for (int i = 0; i < runs; ++i) {
     std::system(clear.c_str());
     const Sample c = run(corvel, answers, scratch);
     if (i == 0) expect_same_histories(histories, scratch, suffix);
+    std::system(clear.c_str());
+    const Sample h = run(solo, answers, scratch);
+    if (i == 0) expect_same_histories(histories, scratch, suffix);
     const Sample t = run(decompress, "", scratch);
     corvel_s.push_back(c.seconds);
+    solo_s.push_back(h.seconds);
     tool_s.push_back(t.seconds);
     ratio.push_back(c.seconds / t.seconds);
+    helper_ratio.push_back(c.seconds / h.seconds);
     peak = std::max(peak, c.peak_kib);
   }
   const std::string base = scratch + "/batch-compressed";
@@ -400,16 +406,23 @@ void measure_compressed(const std::string& listing, const char* tool, const char
     dirs.push_back(base + "/" + std::to_string(i));
     std::system(("mkdir -p '" + dirs.back() + "'").c_str());
   }
-  std::vector<double> batch_ratio;
+  // The batch leaves no processor idle: the helper must cost it nothing.
+  std::vector<double> batch_ratio, batch_helper_ratio;
   for (int i = 0; i < runs; ++i) {
-    const double ours = run_batch(corvel, answers, dirs, 2);
+    const bool helper_first = i % 2 == 0;
+    const double first = run_batch(helper_first ? corvel : solo, answers, dirs, 2);
+    const double second = run_batch(helper_first ? solo : corvel, answers, dirs, 2);
+    const double ours = helper_first ? first : second;
     const double theirs = run_batch(decompress, "", dirs, 2);
     batch_ratio.push_back(ours / theirs);
+    batch_helper_ratio.push_back(ours / (helper_first ? second : first));
   }
   std::system(("rm -rf '" + base + "' '" + file + "'").c_str());
   std::printf("%s (%s at its default level)\n", file.c_str(), tool);
   std::printf("  corvel wall     %10.3f s (median of %d), peak RSS %.1f MB (target <= 24)\n",
               median(corvel_s), runs, static_cast<double>(peak) / 1024.0);
+  std::printf("  without helper  %10.3f s (median): with / without %.2f\n", median(solo_s),
+              median(helper_ratio));
   std::printf("  %s -dc        %10.3f s (median)\n", tool, median(tool_s));
   std::printf("  ratio           %10.2f (median of per-run ratios; target <= 1.15)\n",
               median(ratio));
@@ -417,6 +430,9 @@ void measure_compressed(const std::string& listing, const char* tool, const char
       "  batch of %d two at a time / %s's %6.2f (median of per-batch ratios; target <= "
       "1.15)\n",
       count, tool, median(batch_ratio));
+  std::printf(
+      "  batch with the helper / without %6.2f (median of per-batch ratios; target <= 1.00)\n",
+      median(batch_helper_ratio));
   std::fflush(stdout);
 }
 

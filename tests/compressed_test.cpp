@@ -24,32 +24,32 @@ namespace {
 
 // A run of `file` as listing.lis against the plain model of the bytes it
 // decompresses to, failing where those end short: read by the run alone,
-// and by turns with a helper that decompresses ahead, at its pace and at
-// one slow enough that the run finds it in the middle of the block it
-// needs; in one read and in two (a rewind while the helper decompresses).
+// and by turns with a helper that decompresses ahead, at its pace, at one
+// slow enough that the run finds it in the middle of the block it needs,
+// and at one so slow that the run retires it and reads on alone; in one
+// read and in two (a rewind while the helper decompresses).
+enum class Helper { kNone, kUsual, kSlow, kStalled };
 void expect_as_decompressed(const std::string& file, const std::string& decompressed, bool whole,
                             const std::vector<std::size_t>& block_sizes, const std::string& what,
-                            bool slow_helper = true) {
+                            bool slow_helpers = true) {
   // The model's listing fails at the byte after the good ones: one more
   // byte stands there for it to fail at.
   const ModelRun model =
       whole ? model_run(decompressed) : model_run(decompressed + "x", decompressed.size());
-  constexpr std::uint32_t kSlowHelperPause = 50;
   for (const std::size_t size : block_sizes) {
-    for (const std::uint32_t helper : {0U, 1U, kSlowHelperPause}) {
-      if (helper == kSlowHelperPause && !slow_helper) continue;
+    for (const Helper helper : {Helper::kNone, Helper::kUsual, Helper::kSlow, Helper::kStalled}) {
+      if (!slow_helpers && (helper == Helper::kSlow || helper == Helper::kStalled)) continue;
       for (const bool share : {true, false}) {
         ReadWays ways;
         ways.block_size = size;
-        ways.read_ahead = helper > 0;
-        ways.helper_pause_us = helper > 1 ? helper : 0;
+        ways.read_ahead = helper != Helper::kNone;
+        ways.helper_pause_us = helper == Helper::kSlow ? 50 : helper == Helper::kStalled ? 3000 : 0;
         ways.share_reads = share;
         const RunResult r = run_listing(file, "listing.lis 1 0\n", {}, ways);
+        const char* const how[] = {", no helper", ", helper", ", slow helper", ", stalled helper"};
         expect_as_modelled(decompressed, model, r,
                            what + ", blocks of " + std::to_string(size) +
-                               (helper == 0   ? ", no helper"
-                                : helper == 1 ? ", helper"
-                                              : ", slow helper") +
+                               how[static_cast<int>(helper)] +
                                (share ? ", one read" : ", two reads"));
         if (!whole) {
           EXPECT_EQ(r.status, 1) << what;

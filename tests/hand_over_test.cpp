@@ -8,7 +8,8 @@
 // run, and no page far behind the run may stay in its memory. Blocks that
 // come from one stream are played too, with the run's looks ahead: there
 // the run and the helper must never use the stream at once, and the stream
-// must go on from where it is, starting again only at the first block.
+// must go on from where it is, starting again only at the first block, also
+// once the helper is retired while the run waits.
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ constexpr int kMostSteps = 18;
 // A block in order takes the run more steps, and looks are played besides.
 constexpr int kMostStepsInOrder = 14;
 
-enum class Step : std::uint8_t { kRun, kHelper, kRewind, kLook };
+enum class Step : std::uint8_t { kRun, kHelper, kRewind, kLook, kRetire };
 
 // The run, the helper and what they share, played one step at a time. The
 // run's part follows next_block (blocks/block_source.cpp) call by call.
@@ -46,7 +47,8 @@ class World {
   bool enabled(Step step) const {
     switch (step) {
       case Step::kRun:
-        if (pc_ == Pc::kWait) return !filling();  // wait_for_fill returns
+        // wait_for_fill returns once the fill under way has ended
+        if (pc_ == Pc::kWait) return !filling() || ring_.fills_ended != ring_.fills_seen;
         return !(pc_ == Pc::kTake && next_ == kBlocks);
       case Step::kHelper:
         return helper_ != Helper::kIdle ||
@@ -55,6 +57,8 @@ class World {
         return pc_ == Pc::kTake && rewinds_left_ > 0;
       case Step::kLook:
         return ring_.in_order && pc_ == Pc::kTake && next_ < kBlocks;
+      case Step::kRetire:
+        return ring_.in_order && pc_ == Pc::kWait && !ring_.retired;
     }
     return false;
   }
@@ -64,6 +68,7 @@ class World {
     if (step == Step::kHelper) helper_step();
     if (step == Step::kRewind) rewind();
     if (step == Step::kLook) look();
+    if (step == Step::kRetire) retire();
     check_marks_and_pages();
   }
 
@@ -233,6 +238,13 @@ class World {
     give_back_stream(ring_);
   }
 
+  // As a wait that finds no processor idle for the helper: it claims no
+  // more, and the run takes the ring's blocks and decompresses the rest.
+  void retire() {
+    const std::lock_guard lock(ring_.mutex);
+    ring_.retired = true;
+  }
+
   void helper_step() {
     switch (helper_) {
       case Helper::kIdle:
@@ -312,7 +324,11 @@ class World {
 std::string named(const std::vector<Step>& steps) {
   std::string text;
   for (const Step s : steps)
-    text += s == Step::kRun ? 'r' : s == Step::kHelper ? 'h' : s == Step::kRewind ? 'R' : 'l';
+    text += s == Step::kRun      ? 'r'
+            : s == Step::kHelper ? 'h'
+            : s == Step::kRewind ? 'R'
+            : s == Step::kLook   ? 'l'
+                                 : 'x';
   return text;
 }
 
@@ -329,7 +345,7 @@ long explore(bool in_order, std::vector<Step>& prefix, std::string& broken) {
   if (prefix.size() == static_cast<std::size_t>(in_order ? kMostStepsInOrder : kMostSteps))
     return 1;
   long orders = 0;
-  for (const Step s : {Step::kRun, Step::kHelper, Step::kRewind, Step::kLook}) {
+  for (const Step s : {Step::kRun, Step::kHelper, Step::kRewind, Step::kLook, Step::kRetire}) {
     if (!world.enabled(s)) continue;
     prefix.push_back(s);
     orders += explore(in_order, prefix, broken);

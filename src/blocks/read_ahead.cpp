@@ -27,6 +27,13 @@ constexpr int kNapsBeforeSleep = 200;
 // again.
 constexpr int kRefillSlots = kRingSlots / 2;
 
+// A fill of a block from a stream takes 0.1 to 0.5 milliseconds on a
+// processor of its own.
+constexpr auto kLongestFillWait = std::chrono::milliseconds(2);
+// Waits in a row that end with a fill on the run's processor: the two take
+// turns there, not side by side.
+constexpr int kMostFillsOnRunProcessor = 8;
+
 int free_slot(const ReadAhead& a) {
   for (int k = 0; k < kRingSlots; ++k) {
     if (a.slots[k].state == SlotState::kFree && k != a.held) return k;
@@ -52,7 +59,7 @@ void wake_helper(ReadAhead& a) {
 // The helper may claim a block now: one is left to fill, a slot is free,
 // and the stream, where there is one, is not the run's.
 bool claimable(const ReadAhead& a) {
-  return a.next_claim <= a.last_block && free_slot(a) >= 0 && !a.run_has_stream;
+  return a.next_claim <= a.last_block && free_slot(a) >= 0 && !a.run_has_stream && !a.retired;
 }
 
 bool filling(const ReadAhead& a) {
@@ -106,7 +113,9 @@ bool start_read_ahead(ReadAhead& ahead,
   ahead.fill = fill;
   ahead.context = context;
   ahead.in_order = in_order;
-  ahead.run_has_stream = ahead.run_waits = false;
+  ahead.run_has_stream = ahead.run_waits = ahead.retired = false;
+  ahead.fill_processor = -1;
+  ahead.fills_on_run_processor = 0;
   ahead.run_processor = platform::current_processor();
   for (ReadAhead::Slot& s : ahead.slots)
     s = {};
@@ -139,6 +148,8 @@ void finish_fill(ReadAhead& a, const FillClaim& claim, bool last) {
       claim.generation != a.generation || (claim.block < a.next_take && claim.block != a.awaited);
   slot.state = dropped ? SlotState::kFree : SlotState::kReady;
   if (!dropped && last && claim.block < a.last_block) a.last_block = claim.block;
+  ++a.fills_ended;
+  if (a.in_order) a.fill_processor = platform::current_processor();
   if (a.run_waits) {
     a.run_waits = false;
     a.fill_ends.notify_one();
@@ -183,7 +194,10 @@ int take_ready(ReadAhead& a, std::uint64_t block) {
 int take_in_order(ReadAhead& a, std::uint64_t block) {
   const std::lock_guard lock(a.mutex);
   // A fill may still make the block ready, and the stream is its until then.
-  if (ready_slot(a, block) < 0 && filling(a)) return kFillUnderWay;
+  if (ready_slot(a, block) < 0 && filling(a)) {
+    a.fills_seen = a.fills_ended;
+    return kFillUnderWay;
+  }
   const int slot = take_locked(a, block);
   if (slot < 0) a.run_has_stream = true;  // next_claim has moved past the block
   return slot;
@@ -193,16 +207,36 @@ int look_in_order(ReadAhead& a, std::uint64_t block) {
   const std::lock_guard lock(a.mutex);
   const int slot = ready_slot(a, block);
   if (slot >= 0) return slot;
-  if (filling(a)) return kFillUnderWay;
+  if (filling(a)) {
+    a.fills_seen = a.fills_ended;
+    return kFillUnderWay;
+  }
   a.run_has_stream = true;
   return kStreamIsTheRuns;
 }
 
 void wait_for_fill(ReadAhead& a) {
   std::unique_lock lock(a.mutex);
-  while (filling(a)) {
-    a.run_waits = true;
-    a.fill_ends.wait(lock);
+  // Woken by the helper, the run would often be moved onto the helper's
+  // processor and, busy there, keep the idle-priority helper off it: the
+  // two would take turns on one processor. So where waits can be that short
+  // the run naps on its own processor, as the helper does, and looks again.
+  const bool naps = platform::short_waits();
+  const auto since = std::chrono::steady_clock::now();
+  while (filling(a) && a.fills_ended == a.fills_seen) {
+    if (std::chrono::steady_clock::now() - since > kLongestFillWait) a.retired = true;
+    if (naps) {
+      a.fill_ends.wait_for(lock, kNap);
+    } else {
+      a.run_waits = true;
+      a.fill_ends.wait_for(lock, kLongestFillWait);
+    }
+  }
+  const int here = platform::current_processor();
+  if (here < 0 || a.fill_processor != here) {
+    a.fills_on_run_processor = 0;
+  } else if (++a.fills_on_run_processor >= kMostFillsOnRunProcessor) {
+    a.retired = true;
   }
 }
 

@@ -39,10 +39,14 @@
 // above; the run takes the block it needs from the ring, or, where the
 // helper has not claimed it, decompresses it itself, the stream then its
 // own. Only where the helper is decompressing the very block the run needs
-// does the run wait, for that one block: the processor it leaves is where
-// the helper, even at idle priority, then runs. On a machine whose
-// processors are all busy the helper is seldom run and seldom caught in a
-// fill, and the run decompresses nearly every block itself.
+// does the run wait, for that one block. Where no processor is idle, the
+// helper fills only while the run waits: on the run's own processor, the
+// two taking turns at a cost of switches and naps, or, caught in a fill
+// behind another busy thread, not for milliseconds. Waits that end with
+// fills on the run's processor, time after time, or a wait longer than a
+// few fills take show that: the helper then claims no more blocks of the
+// listing, and the run decompresses on alone once it has taken those in
+// the ring, as it would without a helper.
 
 #include <condition_variable>
 #include <cstdint>
@@ -93,6 +97,17 @@ struct ReadAhead {
   // run waits for a fill to end.
   bool run_has_stream = false;
   bool run_waits = false;
+  // In order: the helper claims no more blocks of this listing (waits for
+  // fills showed that no processor is idle for it); the processor the last
+  // fill ended on (-1 where the system does not say), and how many waits
+  // in a row ended with a fill on the run's own.
+  bool retired = false;
+  int fill_processor = -1;
+  int fills_on_run_processor = 0;
+  // Fills ended so far, and as many as had when the run was last told that
+  // a fill is under way: its wait ends with that fill.
+  std::uint64_t fills_ended = 0;
+  std::uint64_t fills_seen = 0;
   bool stopping = false;
 
   int run_processor = -1;  // where the run was when it started the helper
@@ -176,7 +191,8 @@ int take_in_order(ReadAhead& ahead, std::uint64_t block);
 // one it took last) without taking it: the ring and its claims are left as
 // they are.
 int look_in_order(ReadAhead& ahead, std::uint64_t block);
-// Returns once no slot is filling.
+// After kFillUnderWay: returns once the fill under way then has ended (the
+// helper may have begun the next).
 void wait_for_fill(ReadAhead& ahead);
 void give_back_stream(ReadAhead& ahead);
 // Drops every block filled: the next block taken is block 0 again.
