@@ -30,9 +30,23 @@ constexpr int kRefillSlots = kRingSlots / 2;
 // A fill of a block from a stream takes 0.1 to 0.5 milliseconds on a
 // processor of its own.
 constexpr auto kLongestFillWait = std::chrono::milliseconds(2);
+// A virtual processor is now and then taken away for as long by its host.
+constexpr int kLongWaits = 3;
 // Waits in a row that end with a fill on the run's processor: the two take
 // turns there, not side by side.
 constexpr int kMostFillsOnRunProcessor = 8;
+
+// How often a run that waits for fills looks whether a processor is idle
+// (a small file's read: about 0.05 % of the waits' time at 32).
+constexpr int kWaitsBetweenLooks = 32;
+constexpr int kBusyLooks = 2;
+
+// No processor is idle for the helper: more threads are ready to run than
+// there are processors, the run and the helper in its fill among them.
+bool no_processor_idle() {
+  const int runnable = platform::runnable_threads();
+  return runnable > static_cast<int>(platform::processors_available());
+}
 
 int free_slot(const ReadAhead& a) {
   for (int k = 0; k < kRingSlots; ++k) {
@@ -116,6 +130,8 @@ bool start_read_ahead(ReadAhead& ahead,
   ahead.run_has_stream = ahead.run_waits = ahead.retired = false;
   ahead.fill_processor = -1;
   ahead.fills_on_run_processor = 0;
+  ahead.waits_to_look = 1;
+  ahead.busy_looks = ahead.long_waits = 0;
   ahead.run_processor = platform::current_processor();
   for (ReadAhead::Slot& s : ahead.slots)
     s = {};
@@ -216,15 +232,26 @@ int look_in_order(ReadAhead& a, std::uint64_t block) {
 }
 
 void wait_for_fill(ReadAhead& a) {
+  // Looked at before the lock is taken: the look reads a file. One busy
+  // look may be a moment's (a system thread woken); a batch's stay busy.
+  if (--a.waits_to_look <= 0) {
+    a.waits_to_look = kWaitsBetweenLooks;
+    a.busy_looks = no_processor_idle() ? a.busy_looks + 1 : 0;
+  }
   std::unique_lock lock(a.mutex);
+  if (a.busy_looks >= kBusyLooks) a.retired = true;
   // Woken by the helper, the run would often be moved onto the helper's
   // processor and, busy there, keep the idle-priority helper off it: the
   // two would take turns on one processor. So where waits can be that short
   // the run naps on its own processor, as the helper does, and looks again.
   const bool naps = platform::short_waits();
   const auto since = std::chrono::steady_clock::now();
+  bool counted = false;
   while (filling(a) && a.fills_ended == a.fills_seen) {
-    if (std::chrono::steady_clock::now() - since > kLongestFillWait) a.retired = true;
+    if (!counted && std::chrono::steady_clock::now() - since > kLongestFillWait) {
+      counted = true;
+      if (++a.long_waits >= kLongWaits) a.retired = true;
+    }
     if (naps) {
       a.fill_ends.wait_for(lock, kNap);
     } else {

@@ -40,13 +40,15 @@
 // helper has not claimed it, decompresses it itself, the stream then its
 // own. Only where the helper is decompressing the very block the run needs
 // does the run wait, for that one block. Where no processor is idle, the
-// helper fills only while the run waits: on the run's own processor, the
-// two taking turns at a cost of switches and naps, or, caught in a fill
-// behind another busy thread, not for milliseconds. Waits that end with
-// fills on the run's processor, time after time, or a wait longer than a
-// few fills take show that: the helper then claims no more blocks of the
-// listing, and the run decompresses on alone once it has taken those in
-// the ring, as it would without a helper.
+// helper fills only while some run waits: on the run's own processor, the
+// two taking turns at a cost of switches, naps and caches, or, caught in a
+// fill behind another busy thread, not for milliseconds. The run looks
+// every so many waits: more threads ready to run than processors (where
+// the system says) twice in a row, waits that end with fills on the run's
+// processor time after time, or waits longer than a few fills take, show
+// that no processor is idle. The helper then claims no more blocks of the listing,
+// and the run decompresses on alone once it has taken those in the ring,
+// as it would without a helper.
 
 #include <condition_variable>
 #include <cstdint>
@@ -111,6 +113,12 @@ struct ReadAhead {
   bool stopping = false;
 
   int run_processor = -1;  // where the run was when it started the helper
+  // The run's: its waits for fills before it looks again whether a
+  // processor is idle, the looks in a row that found none, and the waits
+  // that outlasted a few fills.
+  int waits_to_look = 1;
+  int busy_looks = 0;
+  int long_waits = 0;
   std::thread helper;
 };
 

@@ -104,6 +104,11 @@ void run_when_idle(int run_processor);
 // timers let it; Windows rounds a wait to its timer's tick (about 16 ms).
 bool short_waits();
 
+// The threads of the whole system that run or are ready to run just now,
+// the caller among them; -1 where the system does not say (Linux says, in
+// /proc/loadavg, for the price of a small file's read).
+int runnable_threads();
+
 // Lets such a helper, told to end, run as soon as the calling thread waits
 // for it: on a machine whose processors are all busy an idle-priority
 // thread may otherwise wait milliseconds (seen: 10 ms a run) for one to be

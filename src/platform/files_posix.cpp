@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -323,6 +325,30 @@ void run_when_idle(int run_processor) {
 #if defined(SCHED_IDLE)
   const sched_param lowest{};
   ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &lowest);
+#endif
+}
+
+int runnable_threads() {
+#if defined(__linux__)
+  // "0.52 0.58 0.59 3/1024 4242": the fourth field's first number.
+  const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[128];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return -1;
+  const std::string_view line(text, static_cast<std::size_t>(n));
+  std::size_t at = 0;
+  for (int field = 0; field < 3 && at != std::string_view::npos; ++field) {
+    at = line.find(' ', at);
+    if (at != std::string_view::npos) ++at;
+  }
+  if (at == std::string_view::npos) return -1;
+  int runnable = 0;
+  const auto [end, error] = std::from_chars(line.data() + at, line.data() + line.size(), runnable);
+  return error == std::errc() && end < line.data() + line.size() && *end == '/' ? runnable : -1;
+#else
+  return -1;
 #endif
 }
 

@@ -386,6 +386,10 @@ void run_when_idle(int) {
   ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_IDLE);
 }
 
+int runnable_threads() {
+  return -1;
+}
+
 bool short_waits() {
   return false;
 }
