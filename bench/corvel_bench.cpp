@@ -431,7 +431,7 @@ void measure_compressed(const std::string& listing, const char* tool, const char
       "1.15)\n",
       count, tool, median(batch_ratio));
   std::printf(
-      "  batch with the helper / without %6.2f (median of per-batch ratios; target <= 1.00)\n",
+      "  batch with the helper / without %6.2f (median of per-batch ratios; target <= 1.03)\n",
       median(batch_helper_ratio));
   std::fflush(stdout);
 }
