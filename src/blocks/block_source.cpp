@@ -69,6 +69,17 @@ bool fill_ring_slot(void* context, int slot, std::uint64_t block, std::uint64_t 
   return s.shared.ring_failed[slot] || b.size < s.fixed.block_size;
 }
 
+// The slot of block `number` from a helper that decompresses in order, as
+// `ask` (take_in_order or look_in_order) gives it once no fill it waits
+// for is under way; or kStreamIsTheRuns: the run then decompresses itself,
+// and gives the stream back.
+int in_turn(BlockSource& s, std::uint64_t number, int (*ask)(ReadAhead&, std::uint64_t)) {
+  int slot = kFillUnderWay;
+  while ((slot = ask(s.shared.ahead, number)) == kFillUnderWay)
+    wait_for_fill(s.shared.ahead);
+  return slot;
+}
+
 // Handing blocks over costs more than it saves on a listing of a few.
 constexpr std::uint64_t kReadAheadBlocks = 4;
 
@@ -141,9 +152,7 @@ bool byte_at(BlockSource& s, std::uint64_t offset) {
   // The helper may have decompressed the block that holds the byte, or be
   // decompressing it: the stream is then past it, or not the run's.
   const std::uint64_t number = offset / s.fixed.block_size;
-  int slot = kFillUnderWay;
-  while ((slot = look_in_order(s.shared.ahead, number)) == kFillUnderWay)
-    wait_for_fill(s.shared.ahead);
+  const int slot = in_turn(s, number, look_in_order);
   if (slot >= 0) return offset - number * s.fixed.block_size < s.shared.ring[slot].size;
   const bool there = decompressed_byte_at(*stream, offset);
   give_back_stream(s.shared.ahead);
@@ -225,16 +234,6 @@ int take_after_reading_next(BlockSource& s, std::uint64_t number) {
   return take_ready(s.shared.ahead, number);
 }
 
-// The slot of block `number` from a helper that decompresses in order, or
-// kStreamIsTheRuns: the run then decompresses the block itself, and gives
-// the stream back.
-int take_in_turn(BlockSource& s, std::uint64_t number) {
-  int slot = kFillUnderWay;
-  while ((slot = take_in_order(s.shared.ahead, number)) == kFillUnderWay)
-    wait_for_fill(s.shared.ahead);
-  return slot;
-}
-
 // A block the run indexes itself is read from memory as it is indexed, the
 // index waiting at each step. Where the run will index the block after it
 // too (there is no helper, or the helper lags and leaves that block to the
@@ -279,7 +278,7 @@ const Block& next_block(BlockSource& s) {
   const bool by_turns = in_order && !capped;
   int slot = -1;
   if (by_turns) {
-    slot = take_in_turn(s, number);
+    slot = in_turn(s, number, take_in_order);
   } else if (s.fixed.reading_ahead && !capped) {
     slot = take_ready(s.shared.ahead, number);
   }
